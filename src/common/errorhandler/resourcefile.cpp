@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
+#include "common/utils/guardedpath.h"
 #include "common/utils/qdassert.h"
 
 namespace {
@@ -54,6 +55,54 @@ bool statPath(const RString& path, struct stat& st) {
         result = ::stat(path.c_str(), &st);
     } while (result != 0 && errno == EINTR);
     return result == 0;
+}
+
+// Opens a message file (a text, an included text, a database) as the
+// kernel's guards for folders others may write in would open it, whatever
+// the machine sets them to: QD_MESSAGE_DIR may name a folder of /tmp,
+// where another user's link must not lead the texts to a file of their
+// choosing, and a FIFO must not hold the program in its open. A file that
+// is there and refused so, or that is no regular file, is told on
+// standard error, naming the path and why; a missing one reads as before.
+int openMessageFile(const char* sourceName, const char* what, const RString& path) {
+    std::string problem;
+    bool refused = false;
+    const int fd = openGuarded(path.c_str(), GuardedKind::kFile, problem, refused);
+    if (fd >= 0) return fd;
+    const bool special = problem == "not a regular file";
+    if (refused || special)
+        std::cerr << '\n'
+                  << sourceName << ": the " << what << ' ' << path.c_str()
+                  << (refused ? " is refused: " : " is not read: ") << problem << std::endl;
+    return -1;
+}
+
+// The whole of an opened file; what a read error leaves out is not there.
+std::string contentOf(int fd) {
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        content.append(buffer, size_t(n));
+    }
+    return content;
+}
+
+// The status of the message text at path, when it may be read.
+bool readableText(const char* sourceName, const RString& path, struct stat& st) {
+    const int fd = openMessageFile(sourceName, "message file", path);
+    if (fd < 0) return false;
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    return known;
+}
+
+// The database library opens a file by its path: the path of a descriptor
+// already opened (procfs) makes it open exactly the file that was judged.
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // A decimal integer as far as it goes: optional sign, digits.
@@ -172,7 +221,7 @@ bool ResourceFile::load_db() {
 
     struct stat text, db;
     bool compiled = true;
-    if (statPath(textPath, text)) {
+    if (readableText(sourceName(), textPath, text)) {
         entry.textPath = textPath;
         if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime)
             compiled = compile_(entry, text.st_mode & 0666);
@@ -200,8 +249,10 @@ bool ResourceFile::compile_(ResourceFileEntry& entry, unsigned mode) {
     temporary += pid;
     ::unlink(temporary.c_str());
 
+    // Made anew (O_EXCL): a name someone else put there meanwhile, a link
+    // among them, is never followed or written into.
     BSD_Hash db;
-    bool created = db.open(temporary.c_str(), O_RDWR | O_CREAT, 0660, nullptr) == 0;
+    bool created = db.open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660, nullptr) == 0;
     MessageKey key(STAMP_SOURCE, STAMP_CODE);
     DBT stamp = {const_cast<char*>(STAMP), sizeof STAMP - 1};
     if (!created || db.putUnique(&key.dbt, &stamp) != 0) {
@@ -238,7 +289,10 @@ bool ResourceFile::compileInMemory_(ResourceFileEntry& entry) {
 
 bool ResourceFile::open_(ResourceFileEntry& entry) {
     BSD_HashPtr db(new BSD_Hash);
-    if (db->open(entry.dbPath.c_str(), 0, 0660, nullptr) == 0) {
+    const int fd = openMessageFile(sourceName(), "message database", entry.dbPath);
+    const bool opened = fd >= 0 && db->open(descriptorPath(fd).c_str(), 0, 0660, nullptr) == 0;
+    if (fd >= 0) ::close(fd);
+    if (opened) {
         MessageKey key(STAMP_SOURCE, STAMP_CODE);
         DBT data = {nullptr, 0};
         if (db->get(&key.dbt, &data, 0) == 0 && data.size == std::strlen(sourceName()) &&
@@ -255,7 +309,10 @@ bool ResourceFile::open_(ResourceFileEntry& entry) {
 void ResourceFile::readTextFile_(BSD_Hash& db, ResourceFileEntry& entry, const RString& path,
                                  int depth) {
     if (path.length() == 0) return;
-    std::ifstream in(path.c_str(), std::ios::binary);
+    const int fd =
+        openMessageFile(sourceName(), depth == 0 ? "message file" : "included message file", path);
+    std::istringstream in(fd >= 0 ? contentOf(fd) : std::string());
+    if (fd >= 0) ::close(fd);
     std::string physical;
     std::string logical;
     bool continued = false;

@@ -10,6 +10,7 @@
 
 #include "common/utils/environ.h"
 #include "common/utils/filestat.h"
+#include "common/utils/guardedpath.h"
 #include "common/utils/plainfile.h"
 #include "common/utils/verbose.h"
 
@@ -70,13 +71,22 @@ int QDReadTrusted::read(RString& content) {
     return read_file_(best, content);
 }
 
+// HOME and DIRdbs may name a folder others may write in: the file is
+// opened as the kernel's guards for such folders would open it, whatever
+// the machine sets, so that another user's link there never makes a private
+// file of the user's the trusted one, and a FIFO put in its place between
+// the look and the open never holds the program in the open.
 int QDReadTrusted::read_file_(const RString& path, RString& content) {
-    PlainFile file(path.c_str(), O_RDONLY | O_NOCTTY, 0666);
-    if (file.invalid()) {
-        error_ = file.error();
-        trace("QDReadTrusted::read_file_(): could not open file ", path);
+    std::string problem;
+    bool refused = false;
+    const int fd = openGuarded(path.c_str(), GuardedKind::kFile, problem, refused);
+    if (fd < 0) {
+        error_ = refused ? EACCES : errno;
+        trace("QDReadTrusted::read_file_(): could not open file ", path,
+              (" (" + problem + ")").c_str());
         return CANNOT_ACCESS;
     }
+    PlainFile file(fd);
     // The file may have changed since it was chosen: check what was opened.
     struct stat status;
     if (fstat(file.fd(), &status) != 0 || !isPrivate(status)) {

@@ -40,7 +40,8 @@ bool APIUpload::belowBase(const RString& path, RString& rest) const {
 bool APIUpload::changeDirectory_(const RString& dir) {
     if (files_->chdir(dir) == 0) return true;
     const int error = systemError_();
-    errormessage_ = refusedStepText("change directory failed: " + dir, error);
+    errormessage_ =
+        refusedStepText("change directory failed: " + dir, error, files_->chdirRefusal());
     return false;
 }
 
@@ -170,7 +171,13 @@ bool APIUpload::loadDir(const RString& dir) {
     auto fail = [&]() {
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
         files_->closeDir();
-        return false;
+        if (files_->chdirRefusal().empty()) return false;
+        // Refused by the guards (another user's link on the way, in a folder
+        // others may write in): the folder is an error of its own, and the
+        // rest of the tree, which is not at fault, goes in.
+        countFailure_("ErrorsCollections", rest.isEmpty() ? dir : rest, errormessage_);
+        user->error(errormessage_);
+        return true;
     };
     if (!changeDirectory_(dir)) return fail();
     if (sideFiles) {

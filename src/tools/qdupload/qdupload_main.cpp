@@ -262,6 +262,7 @@ int main(int argc, char** argv) {
     const bool verbose = settings.flag(kOptVerbose);
     requireLanguage(settings.string(kOptLanguage), EditConst::languages());
     requireStartBelowBase(settings);
+    refuseGuardedPaths(settings, false);
 
     QD_API_init_In init;
     init.programPath = argv[0];

@@ -146,7 +146,8 @@ bool LoadWWW::load() {
     auto enter = [&](const RString& directory) {
         if (files_->chdir(directory) == 0) return true;
         const int error = systemError_();
-        fail_(refusedStepText("change directory failed: " + directory, error));
+        fail_(refusedStepText("change directory failed: " + directory, error,
+                              files_->chdirRefusal()));
         user->fatal(errormessage_);
         return false;
     };
@@ -182,7 +183,8 @@ bool LoadWWW::makeFoldersAbove_(const RString& base, const RString& start) {
     for (const RString& folder : foldersBetween(base, start)) {
         // Beside the folder, where its side file lies.
         if (files_->chdir(folder) != 0 || (sideFiles && files_->chdir("../") != 0)) {
-            fail_(refusedStepText("change directory failed: " + folder, systemError_()));
+            fail_(refusedStepText("change directory failed: " + folder, systemError_(),
+                                  files_->chdirRefusal()));
             user->fatal(errormessage_);
             return false;
         }
@@ -219,9 +221,15 @@ bool LoadWWW::loadDir(const RString& directory) {
     }
     auto fail = [&](const RString& where) {
         const int error = systemError_();
-        fail_(refusedStepText("change directory failed: " + where, error));
+        fail_(refusedStepText("change directory failed: " + where, error, files_->chdirRefusal()));
         files_->closeDir();
-        return false;
+        if (files_->chdirRefusal().empty()) return false;
+        // Refused by the guards (another user's link on the way, in a folder
+        // others may write in): the folder is an error of its own, and the
+        // rest of the tree, which is not at fault, goes in.
+        countError_("ErrorsCollections", relative_(directory), errormessage_);
+        user->error(errormessage_);
+        return true;
     };
     if (files_->chdir(directory) != 0) return fail(directory);
     if (sideFiles && files_->chdir("../") != 0) return fail("../");
@@ -408,7 +416,8 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
     if (standalone) resetStatistics();
     if (files_->chdir(directory) != 0) {
         const int error = systemError_();
-        fail_(refusedStepText("change directory failed: " + directory, error));
+        fail_(refusedStepText("change directory failed: " + directory, error,
+                              files_->chdirRefusal()));
         return false;
     }
     // The file names by type, and their MIME types: plain maps, since a

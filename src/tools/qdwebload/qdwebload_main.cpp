@@ -13,6 +13,7 @@
 #include "common/communication/odstub.h"
 #include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
+#include "common/utils/guardedpath.h"
 #include "common/utils/standardfds.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
@@ -155,14 +156,23 @@ bool holdsNothing(Tar& archive) {
 
 // The -tarfile archive, its index read and its problems told as warnings.
 // What is not a regular file is never opened (a FIFO would wait for a
-// writer), and a file that holds no tar header at all is no archive: both
-// end the run, as a missing archive does.
+// writer), nor one the kernel's guards for folders others may write in
+// would refuse (another user's link to a private archive), and a file that
+// holds no tar header at all is no archive: each ends the run, as a missing
+// archive does.
 TarPtr openArchive(const ToolSettings& settings) {
     const RString& name = settings.string(kOptTarFile);
-    RString reason;
-    const int fd = openRegularFile(name, reason);
+    std::string reason;
+    bool refused = false;
+    const int fd = openGuarded(name.c_str(), GuardedKind::kFile, reason, refused);
+    if (fd < 0 && refused)
+        fatalError(("-tarfile " + std::string(name.c_str()) + " is refused: " + reason).c_str(),
+                   -15);
     if (fd < 0)
-        fatalError(("cannot open the tar archive " + name + " (" + reason + ")").c_str(), -15);
+        fatalError(
+            ("cannot open the tar archive " + std::string(name.c_str()) + " (" + reason + ")")
+                .c_str(),
+            -15);
     TarPtr archive(new Tar(fd));
     if (!archive->startsAsArchive())
         fatalError(
@@ -271,6 +281,7 @@ int main(int argc, char** argv) {
         MessageHandler::setDirectory(MessageHandler::configuredDirectory());
     requireLanguage(settings.string(kOptLanguage), EditConst::languages());
     warnOfOverruledOptions(settings);
+    refuseGuardedPaths(settings, !settings.string(kOptTarFile).isEmpty());
 
     // The archive is read before the connection: one that cannot be used
     // ends the run before anything is sent.

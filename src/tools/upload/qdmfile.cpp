@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "common/utils/guardedpath.h"
 #include "common/utils/plainfile.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
@@ -11,10 +12,13 @@ const RString kQdmHeader("Quendle Meta Information/1.0\n\n");
 namespace {
 
 // Opens only a regular file: a side file that is a FIFO or a device is no
-// side file, and is never opened.
+// side file, and is never opened; nor is one behind a link that the
+// kernel's guards for folders others may write in would not follow
+// (another user's link in a sticky folder of the tree, to a private file).
 bool openRegular(const RString& path, PlainFile& file) {
-    RString reason;
-    const int fd = openRegularFile(path, reason);
+    std::string reason;
+    bool refused = false;
+    const int fd = openGuarded(path.c_str(), GuardedKind::kFile, reason, refused);
     if (fd < 0) return false;
     file.attach(fd);
     return true;

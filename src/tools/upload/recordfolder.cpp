@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+
+#include "common/utils/guardedpath.h"
 
 namespace {
 
@@ -24,13 +24,12 @@ std::string modeText(mode_t mode) {
     return text;
 }
 
-// Links followed on the way to a folder, as the kernel follows them.
-constexpr int kMostLinks = 40;
-
 // Why a folder on the way to the records lets someone else change where the
 // way leads, as OpenSSH judges a path it trusts: it must be root's or the
 // user's, and nobody else may write in it unless its sticky bit keeps the
-// names of others from them. Empty when it is safe.
+// names of others from them. Empty when it is safe. The links on the way
+// are judged as the kernel judges a link in a folder others may write in
+// (GuardedWalk): this walk reads them itself, so the kernel never does.
 std::string unsafeFolder(const struct stat& status, const std::string& path) {
     if (status.st_uid != 0 && status.st_uid != ::geteuid())
         return "the folder " + path + " on its way belongs to user " +
@@ -40,161 +39,6 @@ std::string unsafeFolder(const struct stat& status, const std::string& path) {
                modeText(status.st_mode) + ")";
     return "";
 }
-
-// Why a link on the way lets someone else choose where the way leads, as
-// the kernel judges a link it follows (fs.protected_symlinks), which never
-// judges this walk's links since the walk reads them itself: in a folder
-// that others may write in (unsafeFolder let it pass for its sticky bit),
-// its owner may remove it and put another in its place, so it must be
-// root's or the user's. The kernel also follows a link of the folder's
-// owner, who is root or the user here already. A group that may write
-// counts as others, as for the folders: it may hold users other than this
-// one. Empty when it is safe.
-std::string unsafeLink(const struct stat& link, const struct stat& folder,
-                       const std::string& path) {
-    if ((folder.st_mode & 022) == 0 || link.st_uid == 0 || link.st_uid == ::geteuid()) return "";
-    return "the symbolic link " + path + " on its way belongs to user " +
-           std::to_string(link.st_uid) + ", in a folder others may write in (mode " +
-           modeText(folder.st_mode) + ")";
-}
-
-// A walk from the root down to a folder, one part of the path at a time,
-// each folder it passes checked by what was opened (O_PATH, O_NOFOLLOW): a
-// link on the way is judged by the folder it stands in, then read and its
-// target walked the same way, so no folder or link the way leads through
-// goes unchecked, however many links lead to links.
-class TrustedWalk {
-  public:
-    ~TrustedWalk() { close_(); }
-
-    // The folder's descriptor, good for the *at calls alone, its missing
-    // parts made with mode 0700 when asked; -1 and why not in problem.
-    int open(const std::string& path, bool makeMissing, std::string& problem) {
-        makeMissing_ = makeMissing;
-        std::string absolute = path;
-        // A relative path (HOME may be one) is read from the working folder;
-        // an empty one is the root's part of "/name".
-        if (!absolute.empty() && absolute[0] != '/') {
-            char* working = ::getcwd(nullptr, 0);
-            if (!working) {
-                problem = errorText(errno);
-                return -1;
-            }
-            absolute = std::string(working) + "/" + absolute;
-            std::free(working);
-        }
-        if (!toRoot_(problem)) return -1;
-        pushFront_(absolute);
-        while (!parts_.empty()) {
-            const std::string part = parts_.front();
-            parts_.pop_front();
-            if (!step_(part, problem)) return -1;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-    // Whether the walk ended at a folder it does not trust (not at one
-    // missing or out of reach).
-    bool unsafe() const { return unsafe_; }
-
-  private:
-    void close_() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    bool failed_(int error, std::string& problem) {
-        problem = errorText(error);
-        close_();
-        return false;
-    }
-    // Steps into the opened folder when it is safe.
-    bool enter_(int next, const std::string& path, std::string& problem) {
-        struct stat status;
-        if (::fstat(next, &status) != 0) {
-            const int error = errno;
-            ::close(next);
-            return failed_(error, problem);
-        }
-        problem = unsafeFolder(status, path.empty() ? "/" : path);
-        close_();
-        if (!problem.empty()) {
-            unsafe_ = true;
-            ::close(next);
-            return false;
-        }
-        fd_ = next;
-        at_ = path;
-        atStatus_ = status;
-        return true;
-    }
-    bool toRoot_(std::string& problem) {
-        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0) return failed_(errno, problem);
-        return enter_(root, "", problem);
-    }
-    // The parts of a path, before those still to walk.
-    void pushFront_(const std::string& path) {
-        std::deque<std::string> parts;
-        for (size_t from = 0; from <= path.size();) {
-            size_t end = path.find('/', from);
-            if (end == std::string::npos) end = path.size();
-            if (end > from) parts.push_back(path.substr(from, end - from));
-            from = end + 1;
-        }
-        parts_.insert(parts_.begin(), parts.begin(), parts.end());
-    }
-    bool step_(const std::string& part, std::string& problem) {
-        if (part == ".") return true;
-        if (part == "..") {
-            const int up = ::openat(fd_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (up < 0) return failed_(errno, problem);
-            const size_t slash = at_.rfind('/');
-            return enter_(up, slash == std::string::npos ? "" : at_.substr(0, slash), problem);
-        }
-        if (makeMissing_ && ::mkdirat(fd_, part.c_str(), 0700) != 0 && errno != EEXIST)
-            return failed_(errno, problem);
-        const int next = ::openat(fd_, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return failed_(errno, problem);
-        struct stat status;
-        const int error = ::fstat(next, &status) != 0                          ? errno
-                          : S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode) ? 0
-                                                                               : ENOTDIR;
-        if (error != 0) {
-            ::close(next);
-            return failed_(error, problem);
-        }
-        if (S_ISDIR(status.st_mode)) return enter_(next, at_ + "/" + part, problem);
-        problem = unsafeLink(status, atStatus_, at_ + "/" + part);
-        if (!problem.empty()) {
-            unsafe_ = true;
-            ::close(next);
-            close_();
-            return false;
-        }
-        // A link: its target walked in its place, from the root when it is
-        // absolute, else from the folder the link stands in.
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlinkat(next, "", &target[0], target.size());
-        const int readError = errno;
-        ::close(next);
-        if (length < 0) return failed_(readError, problem);
-        if (++links_ > kMostLinks) return failed_(ELOOP, problem);
-        target.resize(size_t(length));
-        if (!target.empty() && target[0] == '/' && !toRoot_(problem)) return false;
-        pushFront_(target);
-        return true;
-    }
-
-    int fd_ = -1;
-    std::string at_;             // the path walked to fd_, from the root ("" for it)
-    struct stat atStatus_ = {};  // fd_'s, as it was entered
-    std::deque<std::string> parts_;
-    int links_ = 0;
-    bool makeMissing_ = false;
-    bool unsafe_ = false;
-};
 
 // Why a folder of that status cannot hold the records of a run; empty when
 // it can.
@@ -278,10 +122,10 @@ std::string RecordFolder::open(const std::string& path, Privacy privacy, bool ma
     const size_t slash = path.rfind('/');
     const std::string leaf = path.substr(slash + 1);
     std::string problem;
-    TrustedWalk walk;
+    GuardedWalk walk(unsafeFolder);
     const int parent =
-        walk.open(path.substr(0, slash), make && privacy == Privacy::kNoOtherWriter, problem);
-    distrusted_ = walk.unsafe();
+        walk.openFolder(path.substr(0, slash), make && privacy == Privacy::kNoOtherWriter, problem);
+    distrusted_ = walk.refused();
     if (parent < 0) return problem;
     int fd = -1;
     if (make && ::mkdirat(parent, leaf.c_str(), 0700) != 0 && errno != EEXIST)
@@ -300,7 +144,7 @@ bool RecordFolder::stillNames(const std::string& name, int fd) const {
     if (fd_ < 0) return false;
     const size_t slash = path_.rfind('/');
     std::string problem;
-    const int parent = TrustedWalk().open(path_.substr(0, slash), false, problem);
+    const int parent = GuardedWalk(unsafeFolder).openFolder(path_.substr(0, slash), false, problem);
     if (parent < 0) return false;
     struct stat named, opened, file, held;
     const bool same =

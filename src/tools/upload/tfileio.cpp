@@ -11,6 +11,7 @@
 
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/environ.h"
+#include "common/utils/guardedpath.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -104,9 +105,29 @@ int TFileIO::symlink(const RString& target, const RString& linkPath) {
     return ::symlink(target.c_str(), linkPath.c_str()) == 0 ? 0 : -1;
 }
 
+// A folder entered from the disk (the base, the start, every folder of the
+// walk, and one a link leads to) is opened as the kernel's guards would
+// open it, and entered by what was opened: another user's link in a folder
+// that others may write in never leads the walk into a folder of their
+// choosing, whatever the machine's fs.protected_symlinks says.
 int TFileIO::chdir(const RString& path) {
+    chdirRefusal_.clear();
     if (archiveMode_) return archive_->chdir(path);
-    return ::chdir(path.c_str()) == 0 ? 0 : -1;
+    std::string problem;
+    bool refused = false;
+    const int folder = openGuarded(path.c_str(), GuardedKind::kFolder, problem, refused);
+    if (folder < 0) {
+        const int error = errno;
+        QD_VERBOSE_TEXT("TFileIO::chdir: " + path + ": " + RString(problem.c_str()));
+        if (refused) chdirRefusal_ = problem;
+        errno = refused ? EACCES : error;
+        return -1;
+    }
+    const int entered = ::fchdir(folder);
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return entered == 0 ? 0 : -1;
 }
 
 // However long the directory name is: it is either given whole or not at

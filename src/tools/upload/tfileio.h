@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string>
+
 #include "common/utils/str.h"
 #include "tools/upload/tar.h"
 
@@ -70,6 +72,11 @@ class TFileIO {
     int mkdir(const RString& path, int mode);
     int symlink(const RString& target, const RString& linkPath);
     int chdir(const RString& path);
+    // Why the last chdir was refused as the kernel's guards for folders
+    // others may write in would refuse it (common/utils/guardedpath.h):
+    // "the symbolic link PATH belongs to user UID, in a folder ...". Empty
+    // when it was not (it worked, or failed for a reason of the system's).
+    const std::string& chdirRefusal() const { return chdirRefusal_; }
     // The empty string when the directory cannot be read.
     void getcwd(RString& out);
     bool openDir(const RString& path);
@@ -100,6 +107,7 @@ class TFileIO {
     TarPtr archive_;
     DIR* listing_ = nullptr;
     bool listingOpen_ = false;
+    std::string chdirRefusal_;
 };
 
 #endif

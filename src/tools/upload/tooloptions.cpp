@@ -11,6 +11,7 @@
 
 #include "common/errorhandler/programerror.h"
 #include "common/utils/environ.h"
+#include "common/utils/guardedpath.h"
 #include "common/utils/verbose.h"
 #include "tools/upload/toolident.h"
 
@@ -656,11 +657,48 @@ void warnOfOverruledOptions(const ToolSettings& settings) {
             "replaces nothing");
 }
 
+namespace {
+
+// The line that ends a run for a path of its command line that the
+// kernel's guards for folders others may write in would refuse.
+std::string refusedPathLine(const char* option, const RString& path, const std::string& why) {
+    return std::string(option) + " " + path.c_str() + " is refused: " + why;
+}
+
+}  // namespace
+
+void refuseGuardedPaths(const ToolSettings& settings, bool fromArchive) {
+    const RString& log = settings.string(kOptLogFile);
+    if (!log.isEmpty()) {
+        const std::string why = guardedRefusal(log.c_str(), GuardedKind::kOutput);
+        if (!why.empty()) fatalError(refusedPathLine("-logfile", log, why).c_str(), -16);
+    }
+    if (fromArchive) return;
+    const struct {
+        int option;
+        const char* name;
+    } folders[] = {{kOptBaseDir, "-basedir"}, {kOptStartDir, "-startdir"}};
+    for (const auto& folder : folders) {
+        const RString& path = settings.string(folder.option);
+        if (path.isEmpty()) continue;
+        const std::string why = guardedRefusal(path.c_str(), GuardedKind::kFolder);
+        if (!why.empty()) fatalError(refusedPathLine(folder.name, path, why).c_str(), -15);
+    }
+}
+
 void redirectToolOutput(const RString& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    std::string problem;
+    bool refused = false;
+    const int fd = openGuarded(path.c_str(), GuardedKind::kOutput, problem, refused);
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    if (refused) fatalError(refusedPathLine("-logfile", path, problem).c_str(), -16);
+    // A FIFO nobody reads would have held the run in its open for ever.
+    if (fd < 0 && problem.rfind("no process reads", 0) == 0)
+        fatalError(
+            ("-logfile " + std::string(path.c_str()) + " cannot be written: " + problem).c_str(),
+            -16);
     if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0)
         fatalError(toolErrorText(-16).c_str(), -16);
     ::close(fd);

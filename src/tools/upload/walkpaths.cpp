@@ -16,7 +16,8 @@ std::string realPathOf(const RString& path) {
     return ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
 }
 
-RString refusedStepText(const RString& what, int error) {
+RString refusedStepText(const RString& what, int error, const std::string& refusal) {
+    if (!refusal.empty()) return what + " is refused: " + refusal.c_str();
     return error == 0 ? what : what + " (" + std::strerror(error) + ")";
 }
 

@@ -44,8 +44,13 @@ RString resolvedPath(const RString& path);
 // The line of a step of the walk that the system refused: what failed and,
 // when error is not 0, the system's reason ("change directory failed:
 // tutorial (No such file or directory)"). An archive's steps have no
-// system reason: they pass 0.
-RString refusedStepText(const RString& what, int error);
+// system reason: they pass 0. A step that the kernel's guards for folders
+// others may write in refused (TFileIO::chdirRefusal) says why in place of
+// the system's reason, so that the line names the link, its owner and the
+// folder: "change directory failed: /srv/www/shared/docs is refused: the
+// symbolic link /srv/www/shared/docs belongs to user 1001, in a folder
+// others may write in (mode 1777)".
+RString refusedStepText(const RString& what, int error, const std::string& refusal = "");
 
 // The directories entered by one walk, each by a key that is the same for
 // every path to it (its real path on disk, its path in an archive).

@@ -379,3 +379,57 @@ TEST_F(ResourceFileTest, AnotherUserReadsTheDatabaseTheFirstOneWrote) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
+
+// The message folder a setting names may be a sticky folder everyone may
+// write in (as /tmp), where another local user may make a name first. The
+// texts are read as the kernel's guards for such folders would read them,
+// whatever the machine sets: another user's link is not followed (its
+// target, a private file of root's here, is never read as texts), and a
+// FIFO, which no process writes, is not opened, so the lookup cannot wait
+// for ever. Each is told in one line that names the path and why; what can
+// be read still gives its texts.
+TEST_F(ResourceFileTest, TheGuardsOfAFolderOthersMayWriteInDecideWhatIsRead) {
+    const std::string shared = dir_ + "/shared";
+    const std::string theirs = " is refused: the symbolic link " + shared +
+                               "/qdresource.en belongs to user 65534, in a folder others may "
+                               "write in (mode 1777)\n";
+    const std::string notRegular = " is not read: not a regular file\n";
+    const struct {
+        const char* name;
+        bool asRoot;  // gives a name to another user
+        std::string setup;
+        std::string told;  // the line, after "\nResourceFile: the "
+        const char* text;  // what (7, 1) reads
+    } cases[] = {
+        {"another user's link as the text", true,
+         "echo '7 1 root s private text' > ../secret && chmod 0600 ../secret && "
+         "ln -s ../secret qdresource.en && chown -h 65534 qdresource.en",
+         "message file " + shared + "/qdresource.en" + theirs, ""},
+        {"a FIFO as the text", false, "mkfifo qdresource.en",
+         "message file " + shared + "/qdresource.en" + notRegular, ""},
+        {"a FIFO as the database, the text older", false,
+         "echo '7 1 from the text' > qdresource.en && touch -d 2000-01-01 qdresource.en && "
+         "mkfifo qdresource.en.db",
+         "message database " + shared + "/qdresource.en.db" + notRegular, "from the text"},
+        {"a FIFO included", false,
+         "mkfifo fifo && printf 'include \"" + shared +
+             "/fifo\"\\n7 1 after it\\n' > qdresource.en",
+         "included message file " + shared + "/fifo" + notRegular, "after it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asRoot && geteuid() != 0) {
+            std::cout << "not tried (not root, which alone gives a name to another user)\n";
+            continue;
+        }
+        run("rm -rf '" + shared + "' && mkdir -m 1777 '" + shared + "' && cd '" + shared + "' && " +
+            c.setup);
+        ResourceFile::setInstance(new ResourceFile);
+        ResourceFile::instance().setDirectory(shared.c_str());
+        testing::internal::CaptureStderr();
+        const std::string text = lookup(7, 1);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(text, c.text);
+        EXPECT_NE(errors.find("\nResourceFile: the " + c.told), std::string::npos) << errors;
+    }
+}

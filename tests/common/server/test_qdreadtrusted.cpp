@@ -103,6 +103,29 @@ TEST_F(TrustedFile, ChoosesTheNewestCandidate) {
     }
 }
 
+// DIRdbs may name a sticky folder everyone may write in (as /tmp): another
+// user's link there, to a private file of the user's, passes the look at
+// what it leads to, but is not followed, as the kernel's guards for such
+// folders would not follow it; the user's own link there is.
+TEST_F(TrustedFile, AnotherUsersLinkInAFolderOthersMayWriteInIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    const std::string shared = root_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    put(root_ + "/private", "root's private bytes", 1000);
+    ASSERT_EQ(symlink("../private", (shared + "/.trusted").c_str()), 0);
+    setenv("DIRdbs", shared.c_str(), 1);
+    for (const uid_t owner : {uid_t(65534), uid_t(0)}) {
+        SCOPED_TRACE(owner);
+        ASSERT_EQ(lchown((shared + "/.trusted").c_str(), owner, owner), 0);
+        QDReadTrusted trusted;
+        std::string content;
+        EXPECT_EQ(readWith(trusted, content),
+                  owner == 0 ? QDReadTrusted::READ : QDReadTrusted::CANNOT_ACCESS);
+        EXPECT_EQ(content, owner == 0 ? "root's private bytes" : "untouched");
+    }
+}
+
 TEST_F(TrustedFile, TheNewestDecidesEvenWhenItFails) {
     put(oracle(), "older", 1000);
     put(store(), "", 2000);

@@ -64,10 +64,12 @@ class UploadRecordTest : public UploadTempDir {
     // (see there), and what it printed is returned; its process id in pid.
     // Spawned, not forked: a child forked while another thread of this
     // process holds a lock of the sanitizers' allocator would hang.
+    // A launcher (setpriv, say) goes first where one is given.
     static std::string recordRun(const Key& key, const std::vector<std::string>& steps,
-                                 pid_t* pid = nullptr) {
-        std::vector<std::string> args = {QD_RECORD_RUN, key.server, key.protocol, key.parent,
-                                         key.tree};
+                                 pid_t* pid = nullptr,
+                                 const std::vector<std::string>& launcher = {}) {
+        std::vector<std::string> args = launcher;
+        args.insert(args.end(), {QD_RECORD_RUN, key.server, key.protocol, key.parent, key.tree});
         args.insert(args.end(), steps.begin(), steps.end());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(&arg[0]);
@@ -183,6 +185,35 @@ TEST_F(UploadRecordTest, TheStateFolderComesFromTheEnvironment) {
         c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
         EXPECT_EQ(UploadRecord::stateFolder(), c.folder);
     }
+}
+
+// A HOME reached through a link of the user's own in a sticky folder of
+// root's that everyone may write in (as /tmp): the kernel follows a link
+// there for its owner, and so does the way to the records, which stay in
+// the state folder behind it rather than in the temporary folder. Only a
+// user who is not root tells the user's link from the folder owner's: the
+// run is user nobody's.
+TEST_F(UploadRecordTest, AHomeBehindTheUsersOwnLinkInAStickyFolderKeepsTheRecords) {
+    if (::geteuid() != 0) {
+        std::cout << "not tried (not root, which alone runs a process as another user)\n";
+        return;
+    }
+    ASSERT_EQ(::access("/usr/bin/setpriv", X_OK), 0) << "setpriv (util-linux) is needed";
+    // User nobody reaches the test's folder, and makes its own temporary one.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path("tmp").c_str(), 01777), 0);
+    mustRun("cd '" + dir_ + "' && mkdir -m 1777 s && mkdir -m 0755 t && chown 65534:65534 t && " +
+            "ln -s \"$PWD/t\" s/home && chown -h 65534:65534 s/home");
+    setenv("HOME", path("s/home").c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+    const std::string said =
+        recordRun(kKey, {"open", "warning", "path"}, nullptr,
+                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const std::string folder = path("s/home/.local/state/qd-uploads/");
+    EXPECT_EQ(said.substr(0, said.find("path: ") + 6 + folder.size()),
+              "open: yes\nwarning: \npath: " + folder);
+    EXPECT_EQ(recordsIn(path("t/.local/state/qd-uploads")).size(), 1u);
+    EXPECT_EQ(recordsIn(path("tmp/qd-uploads-65534")).size(), 0u);
 }
 
 TEST_F(UploadRecordTest, TheNextRunTakesWhatADeadRunLeftAndRemovesItOnceStoredWhole) {

@@ -1,0 +1,391 @@
+#include "common/utils/guardedpath.h"
+
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// A folder where the kernel's guards apply: sticky, so that others cannot
+// remove or rename a name of the user's, and open to others' writes, so
+// that anyone may make a name of theirs there first.
+bool guardedFolder(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & 022) != 0;
+}
+
+std::string ownerText(const struct stat& status, const struct stat& folder) {
+    return "belongs to user " + std::to_string(status.st_uid) +
+           ", in a folder others may write in (mode " + modeText(folder.st_mode) + ")";
+}
+
+// Links followed on one way, as the kernel follows them.
+constexpr int kMostLinks = 40;
+
+// procfs, whose links to pipes, sockets and deleted files name no path:
+// the kernel alone can follow them.
+constexpr long kProcFileSystem = 0x9fa0;
+
+// What stands at a name and keeps changing between the look and the open
+// is given up after that many looks.
+constexpr int kOpenTries = 8;
+
+}  // namespace
+
+std::string guardedLinkRefusal(const struct stat& link, const struct stat& folder, uid_t user) {
+    if (!guardedFolder(folder) || link.st_uid == user || link.st_uid == 0 ||
+        link.st_uid == folder.st_uid)
+        return "";
+    return ownerText(link, folder);
+}
+
+std::string guardedWriteRefusal(const struct stat& file, const struct stat& folder, uid_t user) {
+    if (!guardedFolder(folder) || !(S_ISFIFO(file.st_mode) || S_ISREG(file.st_mode)) ||
+        file.st_uid == user || file.st_uid == folder.st_uid)
+        return "";
+    return ownerText(file, folder);
+}
+
+void GuardedWalk::close_() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool GuardedWalk::failed_(int error, std::string& problem) {
+    problem = errorText(error);
+    close_();
+    return false;
+}
+
+bool GuardedWalk::refuse_(const std::string& why, std::string& problem) {
+    problem = why;
+    refused_ = true;
+    close_();
+    return false;
+}
+
+std::string GuardedWalk::pathOf_(const std::string& part) const {
+    if (at_.empty()) return "/" + part;
+    if (at_ == ".") return part;
+    return at_ + "/" + part;
+}
+
+// A relative path is walked from the working folder; where every folder on
+// the way is judged, from the root down to it.
+bool GuardedWalk::start_(const std::string& path, std::string& problem) {
+    close_();
+    refused_ = false;
+    kernelLeaf_ = false;
+    links_ = 0;
+    parts_.clear();
+    std::string walked = path;
+    if (!walked.empty() && walked[0] != '/') {
+        if (!judgeFolder_) {
+            const int working = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (working < 0) return failed_(errno, problem);
+            if (!enter_(working, ".", problem)) return false;
+            pushFront_(walked);
+            return true;
+        }
+        char* working = ::getcwd(nullptr, 0);
+        if (!working) return failed_(errno, problem);
+        walked = std::string(working) + "/" + walked;
+        std::free(working);
+    }
+    if (!toRoot_(problem)) return false;
+    pushFront_(walked);
+    return true;
+}
+
+bool GuardedWalk::enter_(int next, const std::string& path, std::string& problem) {
+    struct stat status;
+    if (::fstat(next, &status) != 0) {
+        const int error = errno;
+        ::close(next);
+        return failed_(error, problem);
+    }
+    const std::string why =
+        judgeFolder_ ? judgeFolder_(status, path.empty() ? "/" : path) : std::string();
+    close_();
+    if (!why.empty()) {
+        ::close(next);
+        return refuse_(why, problem);
+    }
+    fd_ = next;
+    at_ = path;
+    atStatus_ = status;
+    return true;
+}
+
+bool GuardedWalk::toRoot_(std::string& problem) {
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return failed_(errno, problem);
+    return enter_(root, "", problem);
+}
+
+void GuardedWalk::pushFront_(const std::string& path) {
+    std::deque<std::string> parts;
+    for (size_t from = 0; from <= path.size();) {
+        size_t end = path.find('/', from);
+        if (end == std::string::npos) end = path.size();
+        if (end > from) parts.push_back(path.substr(from, end - from));
+        from = end + 1;
+    }
+    parts_.insert(parts_.begin(), parts.begin(), parts.end());
+}
+
+bool GuardedWalk::up_(std::string& problem) {
+    const int up = ::openat(fd_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0) return failed_(errno, problem);
+    std::string path;
+    const size_t slash = at_.rfind('/');
+    if (at_ == "." || at_ == ".." ||
+        at_.compare(at_.size() - std::min<size_t>(3, at_.size()), std::string::npos, "/..") == 0)
+        path = at_ == "." ? ".." : at_ + "/..";
+    else if (slash == std::string::npos)
+        path = at_.empty() ? "" : ".";
+    else
+        path = at_.substr(0, slash);
+    return enter_(up, path, problem);
+}
+
+bool GuardedWalk::step_(const std::string& part, std::string& problem) {
+    if (part == ".") return true;
+    if (part == "..") return up_(problem);
+    if (makeMissing_ && ::mkdirat(fd_, part.c_str(), 0700) != 0 && errno != EEXIST)
+        return failed_(errno, problem);
+    const int next = ::openat(fd_, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return failed_(errno, problem);
+    struct stat status;
+    const int error = ::fstat(next, &status) != 0                          ? errno
+                      : S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode) ? 0
+                                                                           : ENOTDIR;
+    if (error != 0) {
+        ::close(next);
+        return failed_(error, problem);
+    }
+    if (S_ISDIR(status.st_mode)) return enter_(next, pathOf_(part), problem);
+    return followLink_(next, status, pathOf_(part), problem);
+}
+
+// A link is judged in the folder it stands in, then its target walked in
+// its place: from the root when it is absolute, else from that folder.
+bool GuardedWalk::followLink_(int link, const struct stat& status, const std::string& path,
+                              std::string& problem) {
+    const std::string why = guardedLinkRefusal(status, atStatus_, ::geteuid());
+    if (!why.empty()) {
+        ::close(link);
+        return refuse_("the symbolic link " + path + (judgeFolder_ ? " on its way " : " ") + why,
+                       problem);
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(link, "", &target[0], target.size());
+    const int readError = errno;
+    ::close(link);
+    if (length < 0) return failed_(readError, problem);
+    if (++links_ > kMostLinks) return failed_(ELOOP, problem);
+    target.resize(size_t(length));
+    if (!target.empty() && target[0] == '/' && !toRoot_(problem)) return false;
+    pushFront_(target);
+    return true;
+}
+
+int GuardedWalk::openFolder(const std::string& path, bool makeMissing, std::string& problem) {
+    makeMissing_ = makeMissing;
+    if (!start_(path, problem)) return -1;
+    while (!parts_.empty()) {
+        const std::string part = parts_.front();
+        parts_.pop_front();
+        if (!step_(part, problem)) return -1;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+int GuardedWalk::openHolder(const std::string& path, std::string& leaf, struct stat& folder,
+                            std::string& problem) {
+    makeMissing_ = false;
+    if (!start_(path, problem)) return -1;
+    while (!parts_.empty()) {
+        const std::string part = parts_.front();
+        parts_.pop_front();
+        if (!parts_.empty() || part == "." || part == "..") {
+            if (!step_(part, problem)) return -1;
+            continue;
+        }
+        const int last = ::openat(fd_, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status;
+        if (last >= 0 && ::fstat(last, &status) == 0 && S_ISLNK(status.st_mode)) {
+            struct statfs system;
+            char first = '\0';
+            const bool kernelLink = ::fstatfs(fd_, &system) == 0 &&
+                                    long(system.f_type) == kProcFileSystem &&
+                                    (::readlinkat(last, "", &first, 1) != 1 || first != '/');
+            if (!kernelLink) {
+                if (!followLink_(last, status, pathOf_(part), problem)) return -1;
+                continue;
+            }
+            kernelLeaf_ = true;
+        }
+        if (last >= 0) ::close(last);
+        // Missing, or no link: what the open that comes makes of it.
+        leaf = part;
+        folder = atStatus_;
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // The path ends in a folder ("/", "a/.."): it is its own last part.
+    leaf = ".";
+    folder = atStatus_;
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+namespace {
+
+// The name of what stands at a path, for the line that refuses it.
+std::string kindText(const struct stat& status) {
+    return S_ISFIFO(status.st_mode) ? "the FIFO " : "the file ";
+}
+
+// Opens the leaf for writing from its start: made where missing, else
+// looked at first and opened only where the guards let it, without
+// blocking, and checked to be what was looked at before a regular file is
+// emptied, so that nothing put in its place between the look and the open
+// is cut.
+int openOutput(int holder, const std::string& leaf, const struct stat& folder, bool kernelLeaf,
+               const std::string& path, std::string& problem, bool& refused) {
+    const int follow = kernelLeaf ? 0 : O_NOFOLLOW;
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow;
+    for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+        if (!kernelLeaf) {
+            const int made = ::openat(holder, leaf.c_str(), flags | O_CREAT | O_EXCL, 0664);
+            if (made >= 0 || errno != EEXIST) {
+                if (made < 0) problem = errorText(errno);
+                return made;
+            }
+        }
+        struct stat found;
+        if (::fstatat(holder, leaf.c_str(), &found, kernelLeaf ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && !kernelLeaf) continue;  // removed meanwhile: made anew
+            problem = errorText(errno);
+            return -1;
+        }
+        const std::string why = guardedWriteRefusal(found, folder, ::geteuid());
+        if (!why.empty()) {
+            problem = kindText(found) + path + " " + why;
+            refused = true;
+            return -1;
+        }
+        if (S_ISDIR(found.st_mode)) {
+            problem = errorText(EISDIR);
+            return -1;
+        }
+        const int fd = ::openat(holder, leaf.c_str(), flags);
+        if (fd < 0) {
+            if (errno == ENOENT && !kernelLeaf) continue;
+            problem = errno == ENXIO && S_ISFIFO(found.st_mode)
+                          ? "no process reads the FIFO " + path
+                          : errorText(errno);
+            return -1;
+        }
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || opened.st_dev != found.st_dev ||
+            opened.st_ino != found.st_ino) {
+            ::close(fd);
+            continue;  // replaced between the look and the open: looked at again
+        }
+        if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
+            problem = errorText(errno);
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    problem = path + " was replaced on each of " + std::to_string(kOpenTries) + " tries";
+    return -1;
+}
+
+int openInput(int holder, const std::string& leaf, GuardedKind kind, bool kernelLeaf,
+              std::string& problem) {
+    // A folder is opened to be entered (fchdir) and looked in (the *at
+    // calls), which its search permission alone allows.
+    const int flags =
+        (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC |
+        O_NOCTTY | (kernelLeaf ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(holder, leaf.c_str(), flags);
+    if (fd < 0) {
+        problem = errorText(errno);
+        return -1;
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+        problem = errorText(errno);
+    } else if (kind == GuardedKind::kFile && !S_ISREG(opened.st_mode)) {
+        // A FIFO, socket or device: its reads may wait for ever or act on
+        // the device.
+        problem = "not a regular file";
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+int openGuarded(const std::string& path, GuardedKind kind, std::string& problem, bool& refused) {
+    refused = false;
+    GuardedWalk walk;
+    std::string leaf;
+    struct stat folder;
+    const int holder = walk.openHolder(path, leaf, folder, problem);
+    refused = walk.refused();
+    if (holder < 0) return -1;
+    const int fd = kind == GuardedKind::kOutput
+                       ? openOutput(holder, leaf, folder, walk.kernelLeaf(), path, problem, refused)
+                       : openInput(holder, leaf, kind, walk.kernelLeaf(), problem);
+    ::close(holder);
+    if (fd < 0) return -1;
+    // Open now: its reads and writes wait as any others do.
+    const int flags = kind == GuardedKind::kFolder ? -1 : ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    problem.clear();
+    return fd;
+}
+
+std::string guardedRefusal(const std::string& path, GuardedKind kind) {
+    GuardedWalk walk;
+    std::string leaf, problem;
+    struct stat folder;
+    const int holder = walk.openHolder(path, leaf, folder, problem);
+    if (holder < 0) return walk.refused() ? problem : "";
+    struct stat found;
+    if (kind == GuardedKind::kOutput &&
+        ::fstatat(holder, leaf.c_str(), &found, walk.kernelLeaf() ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
+        const std::string why = guardedWriteRefusal(found, folder, ::geteuid());
+        if (!why.empty()) problem = kindText(found) + path + " " + why;
+    } else {
+        problem.clear();
+    }
+    ::close(holder);
+    return problem;
+}

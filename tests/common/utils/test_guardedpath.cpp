@@ -1,0 +1,191 @@
+// Paths opened as the kernel's guards for folders that others may write in
+// open them (fs.protected_symlinks=1, protected_fifos=2,
+// protected_regular=2), whatever the machine sets: the rule by a table of
+// owners and modes, then the opens on real files, another user's made by
+// lchown as root.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "common/utils/guardedpath.h"
+
+namespace {
+
+struct stat statusOf(mode_t type, mode_t mode, uid_t owner) {
+    struct stat status = {};
+    status.st_mode = type | mode;
+    status.st_uid = owner;
+    return status;
+}
+
+constexpr uid_t kUser = 1000, kOther = 65534;
+
+TEST(GuardedRule, LinksAndFilesInFoldersOthersMayWriteIn) {
+    const char kTheirs[] = "belongs to user 65534, in a folder others may write in (mode 1777)";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        mode_t type;
+        uid_t owner;
+        const char* link;   // guardedLinkRefusal for a link of that owner
+        const char* write;  // guardedWriteRefusal for a file of that type and owner
+    } cases[] = {
+        {"another user's, in a sticky folder everyone may write in", 01777, 0, S_IFREG, kOther,
+         kTheirs, kTheirs},
+        {"another user's FIFO there", 01777, 0, S_IFIFO, kOther, kTheirs, kTheirs},
+        {"the user's own there", 01777, 0, S_IFREG, kUser, "", ""},
+        {"root's there", 01777, 0, S_IFREG, 0, "", ""},
+        {"the folder owner's there", 01777, kOther, S_IFREG, kOther, "", ""},
+        {"another user's folder there (no file to write into)", 01777, 0, S_IFDIR, kOther, kTheirs,
+         ""},
+        {"another user's, in a sticky folder its group may write in", 01775, 0, S_IFREG, kOther,
+         "belongs to user 65534, in a folder others may write in (mode 1775)",
+         "belongs to user 65534, in a folder others may write in (mode 1775)"},
+        {"another user's, in a sticky folder only its group may write in", 01770, 0, S_IFIFO,
+         kOther, "belongs to user 65534, in a folder others may write in (mode 1770)",
+         "belongs to user 65534, in a folder others may write in (mode 1770)"},
+        {"another user's, in a sticky folder only its owner may write in", 01755, 0, S_IFREG,
+         kOther, "", ""},
+        {"another user's, in a folder everyone may write in without the sticky bit", 0777, 0,
+         S_IFREG, kOther, "", ""},
+        {"another user's, in a folder only its owner may write in", 0755, 0, S_IFREG, kOther, "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const struct stat folder = statusOf(S_IFDIR, c.folderMode, c.folderOwner);
+        EXPECT_EQ(guardedLinkRefusal(statusOf(S_IFLNK, 0777, c.owner), folder, kUser), c.link);
+        EXPECT_EQ(guardedWriteRefusal(statusOf(c.type, 0666, c.owner), folder, kUser), c.write);
+    }
+    // Root's own link or file is root's, whoever the folder's owner.
+    const struct stat theirs = statusOf(S_IFDIR, 01777, kOther);
+    EXPECT_EQ(guardedLinkRefusal(statusOf(S_IFLNK, 0777, 0), theirs, 0), "");
+    EXPECT_EQ(guardedWriteRefusal(statusOf(S_IFREG, 0644, 0), theirs, 0), "");
+    EXPECT_EQ(guardedWriteRefusal(statusOf(S_IFREG, 0644, kUser), theirs, 0),
+              "belongs to user 1000, in a folder others may write in (mode 1777)");
+}
+
+class GuardedOpen : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qd_guarded_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void run(const std::string& command) const {
+        ASSERT_EQ(std::system(("cd '" + dir_ + "' && " + command).c_str()), 0) << command;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string dir_;
+};
+
+// Each case: the path opened as a file to read and as an output, what each
+// says, and that root's private file stays as it was.
+TEST_F(GuardedOpen, AnotherUsersNameInAStickyFolderIsNotFollowedNorWrittenInto) {
+    const bool root = ::geteuid() == 0;
+    const std::string theirs = "belongs to user 65534, in a folder others may write in (mode 1777)";
+    const struct {
+        const char* name;
+        bool asRoot;
+        const char* setup;
+        const char* open;
+        const char* asFile;    // the problem of the open to read, "" when it opens
+        const char* asOutput;  // the problem of the open to write, "" when it opens
+        bool refusedOutput;
+    } cases[] = {
+        {"another user's link to root's private file", true,
+         "ln -s ../private/secret x/up.log && chown -h 65534 x/up.log", "x/up.log",
+         "the symbolic link $D/x/up.log ", "the symbolic link $D/x/up.log ", true},
+        {"the user's link to another user's link there", true,
+         "ln -s ../private/secret x/up.log && chown -h 65534 x/up.log && ln -s ../x/up.log "
+         "mine/log",
+         "mine/log", "the symbolic link $D/x/up.log ", "the symbolic link $D/x/up.log ", true},
+        {"another user's FIFO", true, "mkfifo x/up.log && chown 65534 x/up.log", "x/up.log",
+         "=not a regular file", "the FIFO $D/x/up.log ", true},
+        {"another user's file", true, "echo theirs > x/up.log && chown 65534 x/up.log", "x/up.log",
+         "", "the file $D/x/up.log ", true},
+        {"the user's own link there", false, "ln -s ../private/secret x/up.log", "x/up.log", "", "",
+         false},
+        {"the user's own FIFO that nobody reads", false, "mkfifo x/up.log", "x/up.log",
+         "=not a regular file", "=no process reads the FIFO $D/x/up.log", false},
+        {"a missing file", false, "true", "x/up.log", "=No such file or directory", "", false},
+    };
+    for (const auto& c : cases) {
+        if (c.asRoot && !root) {
+            std::cout << "not tried (not root, which alone gives a name away): " << c.name << "\n";
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        run("rm -rf x private mine && mkdir -m 1777 x && mkdir -m 0700 private mine && "
+            "echo private > private/secret && chmod 0600 private/secret && " +
+            std::string(c.setup));
+        auto expected = [&](const char* text) {
+            std::string said = text[0] == '=' ? text + 1 : text;
+            for (size_t at; (at = said.find("$D")) != std::string::npos;) said.replace(at, 2, dir_);
+            return text[0] == '\0' || text[0] == '=' ? said : said + theirs;
+        };
+        const std::string before = guardedRefusal(path(c.open), GuardedKind::kOutput);
+        EXPECT_EQ(before, c.refusedOutput ? expected(c.asOutput) : "");
+        std::string problem;
+        bool refused = true;
+        const int in = openGuarded(path(c.open), GuardedKind::kFile, problem, refused);
+        EXPECT_EQ(problem, expected(c.asFile));
+        EXPECT_EQ(in >= 0, c.asFile[0] == '\0');
+        if (in >= 0) ::close(in);
+        const int out = openGuarded(path(c.open), GuardedKind::kOutput, problem, refused);
+        EXPECT_EQ(problem, expected(c.asOutput));
+        EXPECT_EQ(refused, c.refusedOutput);
+        EXPECT_EQ(out >= 0, c.asOutput[0] == '\0');
+        if (out >= 0) {
+            EXPECT_EQ(::write(out, "log\n", 4), 4);
+            ::close(out);
+        }
+        // Only the user's own way leads to the secret, and only then is it
+        // written.
+        const bool throughOwnLink = out >= 0 && std::string(c.setup).find("ln -s") == 0;
+        EXPECT_EQ(read("private/secret"), throughOwnLink ? "log\n" : "private\n");
+    }
+}
+
+// A folder behind another user's link in a sticky folder is not entered;
+// one behind the user's own is, and so is a folder reached by "..".
+TEST_F(GuardedOpen, FoldersBehindLinks) {
+    run("mkdir -m 1777 x && mkdir -m 0700 private && ln -s ../private x/site");
+    std::string problem;
+    bool refused = true;
+    int fd = openGuarded(path("x/site"), GuardedKind::kFolder, problem, refused);
+    EXPECT_GE(fd, 0) << problem;
+    EXPECT_FALSE(refused);
+    if (fd >= 0) ::close(fd);
+    fd = openGuarded(path("x/site/.."), GuardedKind::kFolder, problem, refused);
+    EXPECT_GE(fd, 0) << problem;
+    if (fd >= 0) ::close(fd);
+    if (::geteuid() != 0) {
+        std::cout << "not tried (not root, which alone gives a link away): another user's link\n";
+        return;
+    }
+    run("chown -h 65534 x/site");
+    fd = openGuarded(path("x/site"), GuardedKind::kFolder, problem, refused);
+    EXPECT_EQ(fd, -1);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(problem, "the symbolic link " + path("x/site") +
+                           " belongs to user 65534, in a folder others may write in (mode 1777)");
+    EXPECT_EQ(guardedRefusal(path("x/site/"), GuardedKind::kFolder), problem);
+}
+
+}  // namespace
