@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 
+#include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
+#include "common/errorhandler/resourcefile.h"
 #include "common/utils/environ.h"
 #include "common/utils/guardedpath.h"
 #include "common/utils/verbose.h"
@@ -665,9 +667,28 @@ std::string refusedPathLine(const char* option, const RString& path, const std::
     return std::string(option) + " " + path.c_str() + " is refused: " + why;
 }
 
+// The message texts are read at the first message a run prints, which may
+// come after it has connected: the ones the setting points at are judged
+// now, in the run's language and in the default one it falls back to.
+void refuseGuardedMessageTexts(const RString& language) {
+    const RString directory = MessageHandler::configuredDirectory();
+    if (directory.isEmpty()) return;
+    const RString name = ResourceFile::instance().name();
+    for (const RString& in : {language, ResourceFile::defaultLanguage()}) {
+        const RString path = directory + "/" + name + "." + in;
+        const std::string why = guardedRefusal(path.c_str(), GuardedKind::kFile);
+        if (!why.empty())
+            fatalError(("QD_MESSAGE_DIR's message file " + std::string(path.c_str()) +
+                        " is refused: " + why)
+                           .c_str(),
+                       -15);
+    }
+}
+
 }  // namespace
 
 void refuseGuardedPaths(const ToolSettings& settings, bool fromArchive) {
+    refuseGuardedMessageTexts(settings.string(kOptLanguage));
     const RString& log = settings.string(kOptLogFile);
     if (!log.isEmpty()) {
         const std::string why = guardedRefusal(log.c_str(), GuardedKind::kOutput);

@@ -208,4 +208,47 @@ TEST_F(GuardedPaths, AnotherUsersLinkMetByTheWalkIsRefusedAndTheWalkGoesOn) {
     }
 }
 
+// The message texts that QD_MESSAGE_DIR points at are read at a run's first
+// message, which may come after it has connected: another user's link in
+// its place is refused before the run connects, with the line of the other
+// refused paths, and the file it leads to is never read; the user's own
+// link is followed.
+TEST_F(GuardedPaths, AnotherUsersLinkAsTheMessageTextEndsTheRunBeforeItConnects) {
+    if (::geteuid() != 0) {
+        std::cout << "not tried (not root, which alone gives a link to another user)\n";
+        return;
+    }
+    const struct {
+        const char* owner;  // of the link
+        int status;
+    } cases[] = {{"65534", 241}, {"0", 0}};
+    for (const Mode& mode : kModes) {
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", the link of user " + c.owner);
+            arrange(std::string("cp '" QD_BINARY_DIR "/src/tools/qdupload/qdresource.en' texts && "
+                                "chmod 0600 texts && ln -s ../texts x/qdresource.en && chown -h ") +
+                    c.owner + " x/qdresource.en");
+            TouchWatch watch(path("texts"));
+            ASSERT_TRUE(watch.ok());
+            const size_t logged = server.lines().size();
+            std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+            args.insert(args.begin(), {"/usr/bin/env", "QD_MESSAGE_DIR=" + path("x")});
+            GroupRun run(args, dir_, Streams::detachedWithout({}));
+            EXPECT_EQ(run.wait(), c.status) << run.err();
+            const std::string link = path("x/qdresource.en");
+            const std::string line = "Fatal error: QD_MESSAGE_DIR's message file " + link +
+                                     " is refused: the symbolic link " + link +
+                                     " belongs to user 65534, in a folder others may write in "
+                                     "(mode 1777)";
+            EXPECT_EQ(occurrences(run.err(), line), c.status ? 1 : 0) << run.err();
+            if (c.status) {
+                EXPECT_EQ(server.lines().size(), logged);
+                EXPECT_FALSE(watch.touched());
+            }
+        }
+    }
+}
+
 }  // namespace
