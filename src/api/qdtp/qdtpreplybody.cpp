@@ -26,9 +26,9 @@ RString timedOutQuote(const RString& place, const RString& peer) {
 
 RString brokenQuote(int socketError, const RString& place, const RString& peer, const char* link) {
     if (socketError == 0) return peer + " closed the connection " + place;
-    const RString said(std::strerror(socketError));
+    const RString said = RString(std::strerror(socketError)) + ", " + place;
     if (socketError == ECANCELED) return said;
-    return said + ", " + place + link + peer;
+    return said + link + peer;
 }
 
 QDTPReplyBody::QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,

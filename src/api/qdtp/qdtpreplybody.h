@@ -60,7 +60,7 @@ RString timedOutQuote(const RString& place, const RString& peer);
 // quoted by its text, then the place, link (" from " for a reply, " to " for
 // a request) and the peer ("Connection reset by peer, after 40 of 112 bytes
 // of the reply body from the proxy at ... on the way to ..."). A stop is the
-// user's, not the peer's: its text stands alone.
+// user's, not the peer's: its text and the place name no peer.
 RString brokenQuote(int socketError, const RString& place, const RString& peer,
                     const char* link = " from ");
 
