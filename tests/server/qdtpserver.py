@@ -48,6 +48,10 @@ Besides the generic faults, this protocol has:
                       stall-body
   trickle-head=K:MS   the K-th reply: its head a byte every MS milliseconds,
                       then the rest of the answer at once
+  cut-head=K:N        the K-th reply: N bytes of its head, then close
+  reset-head=K:N      the K-th reply: N bytes of its head, then reset
+  phrase=HEX          the status line's reason phrase is these bytes (in hex, so
+                      that control bytes and bytes over 0x7f can be sent)
 
 With --store the messages are answered by the object store of qdtpstore.py
 (the operations of version 3; see there) instead of the echo; --error-results
@@ -81,12 +85,15 @@ FAULTS = {
     "stall-body": "=K:N: the K-th reply over the whole server: its head, N body bytes, silence",
     "stall-head": "=K:N: the K-th reply over the whole server: N bytes of its head, silence",
     "trickle-head": "=K:MS: the K-th reply over the whole server: its head a byte every MS ms",
+    "cut-head": "=K:N: the K-th reply over the whole server: N bytes of its head, a close",
+    "reset-head": "=K:N: the K-th reply over the whole server: N bytes of its head, a reset",
+    "phrase": "=HEX: the reason phrase of the status line is these bytes",
 }
 # The faults that break one reply in its body. The reply is counted over the
 # whole server, since a client may open a connection a request.
 BODY_FAULTS = ("cut-body", "reset-body", "stall-body")
 # The same for the reply's head.
-HEAD_FAULTS = ("stall-head", "trickle-head")
+HEAD_FAULTS = ("stall-head", "trickle-head", "cut-head", "reset-head")
 
 # The one object store of --store, shared by every connection.
 STORE = None
@@ -141,7 +148,7 @@ def break_body(connection, name, data, log):
     as the fault says; the connection ends after it. A stall is logged with
     the seconds the client kept the silent connection (event "stalled")."""
     connection.send(data)
-    if name == "reset-body":
+    if name in ("reset-body", "reset-head"):
         connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     elif name in ("stall-body", "stall-head"):
         began = time.monotonic()
@@ -384,8 +391,10 @@ def reason_lines(code):
             "QD_Reason_type=0"]
 
 
-def http_answer(arguments, status, extra_fields, body, keep, length=True):
-    head = "HTTP/%s %d %s\r\n" % (arguments.http_version, status, REASONS.get(status, "Status"))
+def http_answer(arguments, status, extra_fields, body, keep, length=True, phrase=None):
+    if phrase is None:
+        phrase = REASONS.get(status, "Status")
+    head = "HTTP/%s %d %s\r\n" % (arguments.http_version, status, phrase)
     fields = [("Server", "qdtp-testserver"), ("Content-Type", "application/octet-stream")]
     fields += list(extra_fields.items())
     if length:
@@ -417,7 +426,11 @@ def send_answer(connection, arguments, index, status, payload, keep, log):
         connection.fault("no-length", index)
         keep = False
     length = faults.get("no-length", index) is None
-    data = http_answer(arguments, status, extra, payload, keep, length)
+    phrase = faults.get("phrase", index)
+    if phrase is not None:
+        connection.fault("phrase", index)
+        phrase = bytes.fromhex(phrase).decode("latin-1")
+    data = http_answer(arguments, status, extra, payload, keep, length, phrase)
     head_length = len(data) - len(payload)
     log.write(event="answer", index=index, status=status, keep_alive=keep, length=len(payload))
     if faults.get("bad-status-line", index) is not None:
@@ -436,7 +449,7 @@ def send_answer(connection, arguments, index, status, payload, keep, log):
     if head_broken is not None:
         name, value = head_broken
         connection.fault(name, index)
-        if name == "stall-head":
+        if name != "trickle-head":
             break_body(connection, name, data[:min(value, head_length)], log)
             return False
         if not trickle(connection, data[:head_length], value / 1000.0):

@@ -689,6 +689,36 @@ class QdtpTest(unittest.TestCase):
         self.assertGreater(len(pieces), len(head) // 2)
         sock.close()
 
+    def test_head_faults_cut_or_reset_the_kth_reply(self):
+        request = post(qdtp_body())
+        for fault in ("cut-head", "reset-head"):
+            server = self.server("--fault", fault + "=2:5")
+            self.assertTrue(self.ask(server, request)[2].endswith(b"abc\n\n"))
+            sock = server.connect()
+            sock.sendall(request)
+            sock.settimeout(WAIT)
+            got = b""
+            try:
+                while True:
+                    piece = sock.recv(65536)
+                    if not piece:
+                        break
+                    got += piece
+                ended = "close"
+            except ConnectionResetError:
+                ended = "reset"
+            sock.close()
+            self.assertEqual(got, b"HTTP/")
+            self.assertEqual(ended, fault.split("-")[0].replace("cut", "close"))
+            self.assertEqual(server.log("fault")[0]["name"], fault)
+
+    def test_phrase_sets_the_status_lines_reason_phrase(self):
+        server = self.server("--fault", "status=502", "--fault", "phrase=01 1b5b33316d ff")
+        sock = server.connect()
+        sock.sendall(post(qdtp_body()))
+        line = recv_until_close(sock).split(b"\r\n")[0]
+        self.assertEqual(line, b"HTTP/1.0 502 \x01\x1b[31m\xff")
+
 
 class QdtpStoreTest(unittest.TestCase):
     """The object store of --store, driven with plain version-3 messages."""

@@ -33,18 +33,33 @@ namespace {
 
 const char* const kCategory = "QDTPMEDIUM";
 
-// Why a reply head is incomplete: a silent server times out (reason 21);
-// otherwise, in words for reason 13's quote, a head that is no HTTP, a read
-// that failed, or a server that closed the connection first.
+// Why a reply head is incomplete: a silent peer times out (reason 21);
+// otherwise, in words for reason 13's quote, a head that is no HTTP, or a
+// read that failed or a close first, which name the peer on the connection
+// (through a proxy the proxy: the client talks to nobody else).
 ErrorPrivate headFailure(bool readable, int lastRead, int socketError, int received,
                          const RString& peer) {
+    const RString place = replyPlace("head", received, -1);
     if (readable && lastRead < 0 && socketError == ETIMEDOUT)
-        return makeQDTPError(QDTP_REPLY_TIMED_OUT,
-                             timedOutQuote(replyPlace("head", received, -1), peer));
-    const char* why = !readable      ? "the head is no HTTP reply head"
-                      : lastRead < 0 ? std::strerror(socketError)
-                                     : "the server closed the connection before the head's end";
-    return makeQDTPError(QDTP_HTTP_HEAD_FAILED, RString(why));
+        return makeQDTPError(QDTP_REPLY_TIMED_OUT, timedOutQuote(place, peer));
+    if (!readable) return makeQDTPError(QDTP_HTTP_HEAD_FAILED, "the head is no HTTP reply head");
+    return makeQDTPError(QDTP_HTTP_HEAD_FAILED,
+                         brokenQuote(lastRead < 0 ? socketError : 0, place, peer));
+}
+
+// "after 4096 of 16384 bytes of the request": how much of it had gone out.
+RString requestPlace(long sent, long length) {
+    return RString("after ") + decimal_text(sent) + " of " + decimal_text(length) +
+           " bytes of the request";
+}
+
+// The quote of a write that failed, naming the peer that stopped taking the
+// request or ended its connection.
+RString sendFailureQuote(int socketError, const RString& place, const RString& peer) {
+    if (socketError == ETIMEDOUT)
+        return RString("nothing was taken for ") + decimal_text(idleTimeoutSeconds()) +
+               " s (QD_IDLE_TIMEOUT) " + place + " by " + peer;
+    return brokenQuote(socketError, place, peer, " to ");
 }
 
 const char* const kPath = "/cgi-bin/QD_API_QDTP";
@@ -348,6 +363,8 @@ void QDTPMediumUnix::fail_() {
 // never waits for the acknowledgement of its own head.
 bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, int length,
                                   ErrorPrivate& error) {
+    requestLength_ = long(head.size()) + length;
+    requestSent_ = 0;
     std::string piece = std::move(head);
     bool connected = false;
     bool bodyFailed = false;
@@ -544,6 +561,9 @@ ErrorPrivate QDTPMediumUnix::writeFailure_() {
     UniversalErrorEntry reason = makeQDTPReason(QDTP_WRITE_FAILED).setXPos(socketError);
     if (!answered_ && socketError != 0 && hungUp(socketError))
         reason.setQuote(judgePeer_(CLOSED_PEER, "", socketError));
+    else
+        reason.setQuote(
+            sendFailureQuote(socketError, requestPlace(requestSent_, requestLength_), lostPeer()));
     return makeSingleError(reason);
 }
 
@@ -597,8 +617,12 @@ bool QDTPMediumUnix::socketWrite_(const char* data, int length) {
     int written = 0;
     while (written < length) {
         const int n = socket_->write(data + written, length - written);
-        if (n <= 0) return false;
+        if (n <= 0) {
+            requestSent_ += written + (n < 0 ? socket_->written() : 0);
+            return false;
+        }
         written += n;
     }
+    requestSent_ += written;
     return true;
 }

@@ -89,7 +89,8 @@ class QDTPMediumUnix : public QDTPMedium {
     bool protectedWrite_(ErrorPrivate& error, const char* data, int length);
     // Opens a new connection.
     bool reopen_(ErrorPrivate& error);
-    // Writes bytes to the connection; appends no reason.
+    // Writes bytes to the connection, counting them in requestSent_;
+    // appends no reason.
     bool socketWrite_(const char* data, int length);
 
   private:
@@ -148,8 +149,9 @@ class QDTPMediumUnix : public QDTPMedium {
     // " (on the way to the server at HOST port N)" through a proxy, else
     // empty.
     RString onTheWay_() const;
-    // The reason of a failed write; for an opening request, a peer that
-    // hung up is judged.
+    // The reason of a failed write, whose quote names the peer and how much
+    // of the request had gone out; for an opening request, a peer that hung
+    // up is judged.
     ErrorPrivate writeFailure_();
     void fail_();
 
@@ -163,6 +165,10 @@ class QDTPMediumUnix : public QDTPMedium {
     char buffer_[kBufferSize];
     QDTPSocketPtr socket_;
     int connections_opened_ = 0;
+    // The bytes of the request being sent (head and body) and how many of
+    // them have gone out, for the line of a write that fails.
+    long requestLength_ = 0;
+    long requestSent_ = 0;
     // Whether the last connect failed.
     bool connect_failed_ = false;
     // The host's addresses and what the connect to each met.

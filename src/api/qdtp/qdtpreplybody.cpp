@@ -24,6 +24,13 @@ RString timedOutQuote(const RString& place, const RString& peer) {
            " s (QD_IDLE_TIMEOUT) " + place + " from " + peer;
 }
 
+RString brokenQuote(int socketError, const RString& place, const RString& peer, const char* link) {
+    if (socketError == 0) return peer + " closed the connection " + place;
+    const RString said = RString(std::strerror(socketError)) + ", " + place;
+    if (socketError == ECANCELED) return said;
+    return said + link + peer;
+}
+
 QDTPReplyBody::QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,
                              const RString& peer)
     : ContentImpl_TIO_Cleanup(io, length), socket_(socket), announced_(length), peer_(peer) {}
@@ -66,15 +73,10 @@ ErrorPrivate QDTPReplyBody::takeFailure() {
 void QDTPReplyBody::breakOff_(int socketError) {
     const RString place = replyPlace("body", bodyRead_, announced_);
     UniversalErrorEntry reason;
-    if (socketError == ETIMEDOUT) {
+    if (socketError == ETIMEDOUT)
         reason = makeQDTPReason(QDTP_REPLY_TIMED_OUT, timedOutQuote(place, peer_));
-    } else if (socketError == 0) {
-        reason =
-            makeQDTPReason(QDTP_REPLY_BROKEN, RString("the server closed the connection ") + place);
-    } else {
-        reason =
-            makeQDTPReason(QDTP_REPLY_BROKEN, RString(std::strerror(socketError)) + ", " + place);
-    }
+    else
+        reason = makeQDTPReason(QDTP_REPLY_BROKEN, brokenQuote(socketError, place, peer_));
     QD_TRACE(kCategory, "QDTPReplyBody: broken " << place.c_str());
     broken_ = true;
     error.add(reason);

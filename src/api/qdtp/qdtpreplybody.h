@@ -4,7 +4,7 @@
 // The body of a QDTP reply, read off its connection up to the reply's
 // Content-length (or to the close without one).
 //
-// A body that breaks off (the server closes or resets the connection before
+// A body that breaks off (the peer closes or resets the connection before
 // the announced end) or stalls for the inactivity limit is a failed
 // exchange, not a short reply: from then on every read gives -1, the
 // content's error holds the reason (QDTP_REPLY_BROKEN or
@@ -19,8 +19,8 @@
 class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
   public:
     // length: the reply's Content-length, or -1 when it has none; peer: the
-    // peer the body comes from, for the line of a time-out ("the server at
-    // HOST port N", or the proxy on the way to it).
+    // peer the body comes from, for the line of a break or a time-out ("the
+    // server at HOST port N", or the proxy on the way to it).
     QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,
                   const RString& peer);
 
@@ -34,7 +34,7 @@ class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
     ErrorPrivate takeFailure();
 
   private:
-    // Notes the break (socketError 0: the server closed the connection) and
+    // Notes the break (socketError 0: the peer closed the connection) and
     // closes the connection.
     void breakOff_(int socketError);
 
@@ -54,5 +54,14 @@ RString replyPlace(const char* part, int read, int announced);
 // place, " from " and the peer that went silent, so that a loss in the
 // middle of a run names it as the opening's lines do.
 RString timedOutQuote(const RString& place, const RString& peer);
+// The quote of a connection that failed at the place, naming the peer on it:
+// socketError 0 is the peer's close ("the server at HOST port N closed the
+// connection after 40 of 112 bytes of the reply body"), another error is
+// quoted by its text, then the place, link (" from " for a reply, " to " for
+// a request) and the peer ("Connection reset by peer, after 40 of 112 bytes
+// of the reply body from the proxy at ... on the way to ..."). A stop is the
+// user's, not the peer's: its text and the place name no peer.
+RString brokenQuote(int socketError, const RString& place, const RString& peer,
+                    const char* link = " from ");
 
 #endif

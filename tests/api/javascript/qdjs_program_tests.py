@@ -3316,6 +3316,58 @@ class ServerReasons(QdjsTest):
         ])
 
 
+    @contextlib.contextmanager
+    def breaking_server(self, fault):
+        """A QDTP test server on a free port that breaks a reply as the fault
+        says; its port."""
+        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "60", "qdtp",
+                               "--fault", fault],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            try:
+                yield int(server.stdout.readline())
+            finally:
+                server.stdin.close()
+
+    def test_a_connection_lost_after_the_first_reply_names_the_peer(self):
+        # The call's request is the connection's second; its reply breaks off
+        # in the head or the body. The quote names the peer that closed or
+        # reset the connection, through a proxy the proxy on the way to the
+        # server: it once said "the server closed the connection" for either,
+        # and named nobody for a reset.
+        faults = [("cut-body", "cut-body=2:3", False), ("cut-body-proxy", "cut-body=2:3", True),
+                  ("reset-head-proxy", "reset-head=2:0", True), ("cut-head", "cut-head=2:5", False)]
+        with contextlib.ExitStack() as stack:
+            peers = [(name, stack.enter_context(self.breaking_server(fault)), proxy)
+                     for name, fault, proxy in faults]
+            lines = self.run_peers(peers)
+        ports = {name: port for name, port, _ in peers}
+
+        def peer(name):
+            if name.endswith("-proxy"):
+                return ("the proxy at 127.0.0.1 port %d on the way to the server at "
+                        "docs.example.org port 80" % ports[name])
+            return "the server at 127.0.0.1 port %d" % ports[name]
+        broke = "10003:20 The HTTP reply broke off before its end: "
+        head = "10003:13 The HTTP reply head ended early or is malformed: "
+        expected = [
+            "qdtp cut-body " + broke + peer("cut-body") +
+            " closed the connection after 3 of ",
+            "qdtp cut-body-proxy " + broke + peer("cut-body-proxy") +
+            " closed the connection after 3 of ",
+            "qdtp reset-head-proxy " + head + "Connection reset by peer, after 0 bytes of the "
+            "reply head from " + peer("reset-head-proxy"),
+            "qdtp cut-head " + head + peer("cut-head") +
+            " closed the connection after 5 bytes of the reply head",
+        ]
+        for start in expected:
+            found = [line for line in lines if line.startswith(start)]
+            self.assertEqual(len(found), 1, (start, lines))
+            if start.endswith(" of "):
+                self.assertRegex(found[0][len(start):], r"^\d+ bytes of the reply body$")
+            else:
+                self.assertEqual(found[0], start)
+
+
 class CollectionCycles(QdjsTest):
     """Recursive remove, lock and unlock against the loopback server (one
     shared store) where two collections hold each other."""

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -124,25 +125,40 @@ TEST_F(QDTPMediumTest, IdentifyReadsAndDiscardsTheReplyBody) {
 
 // The quote begins with the status code and goes on with the reply's own
 // reason phrase; a 407 names the peer that asks for proxy credentials,
-// which this client never sends, and is the line the opening gives.
+// which this client never sends, and is the line the opening gives. A
+// phrase is quoted as printable ASCII only (control bytes, an escape
+// sequence's ESC, DEL and bytes over 0x7f each stand as '?') and cut at 64
+// bytes, so that a hostile peer cannot write to the terminal through a line.
 TEST_F(QDTPMediumTest, StatusOtherThan2xxIsReason14WithTheStatus) {
+    const std::string x63(63, 'x');
     const struct {
         const char* status;
-        std::string quote;  // P for the server's port
-        bool named;         // the quote names the peer
+        std::string phrase;  // the reply's own phrase; empty: the server's usual one
+        std::string quote;   // P for the server's port
+        bool named;          // the quote names the peer
     } cases[] = {
-        {"404", "404 Not Found", false},
-        {"500", "500 Internal Server Error", false},
-        {"302", "302 Found", false},
-        {"199", "199 Status", false},
-        {"407",
+        {"404", "", "404 Not Found", false},
+        {"500", "", "500 Internal Server Error", false},
+        {"302", "", "302 Found", false},
+        {"199", "", "199 Status", false},
+        {"407", "",
          "407 Proxy Authentication Required: the peer at 127.0.0.1 port P asks for proxy "
          "credentials, which this client does not send",
          true},
+        {"502", "\x01\x1b[2J\x1b]0;owned\x07 \x7f\xc3\xa9\xff\tend", "502 ??[2J?]0;owned? ?????end",
+         false},
+        // 64 bytes are quoted whole, the 65th is cut.
+        {"502", x63 + "\x1b", "502 " + x63 + "?", false},
+        {"502", x63 + "\x1b!", "502 " + x63 + "?", false},
+        {"502", x63 + "yz", "502 " + x63 + "y", false},
+        {"502", std::string(4000, 'w'), "502 " + std::string(64, 'w'), false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
-        TestServer server({"qdtp", "--fault", std::string("status=") + c.status});
+        SCOPED_TRACE(std::string(c.status) + " " + c.quote);
+        std::vector<std::string> options = {"qdtp", "--fault", std::string("status=") + c.status};
+        if (!c.phrase.empty())
+            options.insert(options.end(), {"--fault", "phrase=" + TestServer::hex(c.phrase)});
+        TestServer server(options);
         ASSERT_TRUE(server.ok());
         QDTPMediumUnix medium;
         medium.open("127.0.0.1", server.port());
@@ -297,39 +313,65 @@ TEST_F(QDTPMediumTest, BodyCutShortFailsTheStream) {
     EXPECT_EQ(reasons(response->content.error()), (Codes{"50002:4", "10003:20"}));
 }
 
+namespace {
+
+// The peer a medium talks to, as a line of a broken reply or request names
+// it: the server at 127.0.0.1, or through a proxy the proxy there on the way
+// to the server qd.example.
+std::string peerOnTheLine(bool proxy, int port) {
+    return proxy ? "the proxy at 127.0.0.1 port " + std::to_string(port) +
+                       " on the way to the server at qd.example port 80"
+                 : "the server at 127.0.0.1 port " + std::to_string(port);
+}
+
+// A medium for the server at port, or for qd.example through the proxy there.
+void aim(QDTPMediumUnix& medium, bool proxy, int port) {
+    if (proxy) medium.setproxy("127.0.0.1", port);
+    medium.open(proxy ? "qd.example" : "127.0.0.1", proxy ? 80 : port);
+}
+
+}  // namespace
+
 // A body that breaks off after its head (closed, reset, silent for the
-// idle limit) fails its stream with a reason that says how and where, every
-// later read fails without touching the connection, and the next request of
-// a kept-alive medium goes on a new connection. The silent one is waited
-// for once: dropping its content reads nothing more.
+// idle limit) fails its stream with a reason that says how and where and
+// names the peer that did it (through a proxy the proxy, the only peer
+// talked to: the line once said "the server closed the connection" for a
+// proxy's close, and named nobody for a reset), every later read fails
+// without touching the connection, and the next request of a kept-alive
+// medium goes on a new connection. The silent one is waited for once:
+// dropping its content reads nothing more.
 TEST_F(QDTPMediumTest, ABodyThatBreaksOffFailsItsStreamAndItsConnection) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     const int length = int(echoOf(kObjects).size());
     const std::string of = " of " + std::to_string(length) + " bytes of the reply body";
     const std::string last = std::to_string(length - 1);
+    // PEER stands for the peer's words.
     struct Case {
         std::string fault;
+        bool proxy;
         const char* code;
         std::string quote;
     };
     const Case cases[] = {
-        {"cut-body=2:10", "10003:20", "the server closed the connection after 10" + of},
-        {"reset-body=2:10", "10003:20", "Connection reset by peer, after 10" + of},
-        {"stall-body=2:10", "10003:21",
-         "nothing came for 1 s (QD_IDLE_TIMEOUT) after 10" + of +
-             " from the server at 127.0.0.1 "
-             "port P"},
+        {"cut-body=2:10", false, "10003:20", "PEER closed the connection after 10" + of},
+        {"cut-body=2:10", true, "10003:20", "PEER closed the connection after 10" + of},
+        {"reset-body=2:10", false, "10003:20",
+         "Connection reset by peer, after 10" + of + " from PEER"},
+        {"reset-body=2:10", true, "10003:20",
+         "Connection reset by peer, after 10" + of + " from PEER"},
+        {"stall-body=2:10", false, "10003:21",
+         "nothing came for 1 s (QD_IDLE_TIMEOUT) after 10" + of + " from PEER"},
         // The body's first and last byte.
-        {"cut-body=2:0", "10003:20", "the server closed the connection after 0" + of},
-        {"cut-body=2:" + last, "10003:20", "the server closed the connection after " + last + of},
+        {"cut-body=2:0", false, "10003:20", "PEER closed the connection after 0" + of},
+        {"cut-body=2:" + last, false, "10003:20", "PEER closed the connection after " + last + of},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(c.fault + (c.proxy ? " through a proxy" : ""));
         TestServer server({"qdtp", "--fault", c.fault});
         ASSERT_TRUE(server.ok());
         QDTPMediumUnix medium;
         medium.setKeepAlive(true);
-        medium.open("127.0.0.1", server.port());
+        aim(medium, c.proxy, server.port());
         exchangeOk(medium);
         {
             QDTPResponsePtr response = exchange(medium);
@@ -341,8 +383,7 @@ TEST_F(QDTPMediumTest, ABodyThatBreaksOffFailsItsStreamAndItsConnection) {
             ASSERT_FALSE(error.reasons().count() == 0);
             EXPECT_EQ(reasons(error).back(), c.code);
             std::string quote = c.quote;
-            if (quote.back() == 'P')
-                quote.replace(quote.size() - 1, 1, std::to_string(server.port()));
+            quote.replace(quote.find("PEER"), 4, peerOnTheLine(c.proxy, server.port()));
             EXPECT_EQ(str(lastReason(error).quote()), quote);
             char byte;
             EXPECT_EQ(response->content.read(&byte, 1), -1);
@@ -365,6 +406,40 @@ TEST_F(QDTPMediumTest, ABodyThatBreaksOffFailsItsStreamAndItsConnection) {
     const std::vector<std::string> stalled = server.events("stalled");
     ASSERT_EQ(stalled.size(), 1u);
     EXPECT_LT(std::atof(field(stalled[0], "seconds").c_str()), 1.5);
+}
+
+// A later reply whose head the peer closes or resets names that peer and
+// how far the head came; through a proxy the proxy, on the way to the
+// server. The close once said "the server closed the connection before the
+// head's end" for a proxy's close too, and a reset named nobody.
+TEST_F(QDTPMediumTest, AReplyHeadThatBreaksOffNamesThePeer) {
+    const struct {
+        const char* fault;
+        bool proxy;
+        std::string quote;  // PEER for the peer's words
+    } cases[] = {
+        {"cut-head=2:5", false, "PEER closed the connection after 5 bytes of the reply head"},
+        {"cut-head=2:5", true, "PEER closed the connection after 5 bytes of the reply head"},
+        {"cut-head=2:0", true, "PEER closed the connection after 0 bytes of the reply head"},
+        {"reset-head=2:5", false,
+         "Connection reset by peer, after 5 bytes of the reply head from PEER"},
+        {"reset-head=2:0", true,
+         "Connection reset by peer, after 0 bytes of the reply head from PEER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.proxy ? " through a proxy" : ""));
+        TestServer server({"qdtp", "--fault", c.fault});
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        aim(medium, c.proxy, server.port());
+        exchangeOk(medium);
+        QDTPResponsePtr response = exchange(medium);
+        ASSERT_EQ(reasons(response->error), Codes{"10003:13"});
+        std::string quote = c.quote;
+        quote.replace(quote.find("PEER"), 4, peerOnTheLine(c.proxy, server.port()));
+        EXPECT_EQ(str(lastReason(response->error).quote()), quote);
+        EXPECT_FALSE(response->content.impl().ok());
+    }
 }
 
 // --------------------------------------------------------------- keep-alive
@@ -460,17 +535,36 @@ TEST_F(QDTPMediumTest, WritingToAVanishedPeerIsReason12NotADeath) {
     EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
 }
 
+// The reason names the peer that stopped taking the request and how much
+// of it had gone out; it once had no quote. Through a proxy the proxy.
 TEST_F(QDTPMediumTest, APeerThatStopsReadingEndsTheWriteAfterTheInactivityLimit) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
-    int port = 0;
-    const int listener = listenLoopback(port);  // accepts in the kernel, never reads
-    ASSERT_GE(listener, 0);
-    QDTPMediumUnix medium;
-    medium.open("127.0.0.1", port);
-    QDTPResponsePtr response = medium.qdtp(bodyOf(std::string(32 << 20, 'x')));
-    close(listener);
-    ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
-    EXPECT_EQ(lastReason(response->error).xPos(), ETIMEDOUT);
+    const std::string body(32 << 20, 'x');
+    for (bool proxy : {false, true}) {
+        SCOPED_TRACE(proxy ? "through a proxy" : "directly");
+        int port = 0;
+        const int listener = listenLoopback(port);  // accepts in the kernel, never reads
+        ASSERT_GE(listener, 0);
+        QDTPMediumUnix medium;
+        aim(medium, proxy, port);
+        QDTPResponsePtr response = medium.qdtp(bodyOf(body));
+        close(listener);
+        ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
+        EXPECT_EQ(lastReason(response->error).xPos(), ETIMEDOUT);
+        const std::string quote = str(lastReason(response->error).quote());
+        const std::string begins = "nothing was taken for 1 s (QD_IDLE_TIMEOUT) after ";
+        const std::string ends = " bytes of the request by " + peerOnTheLine(proxy, port);
+        ASSERT_GT(quote.size(), begins.size() + ends.size()) << quote;
+        EXPECT_EQ(quote.substr(0, begins.size()), begins) << quote;
+        EXPECT_EQ(quote.substr(quote.size() - ends.size()), ends) << quote;
+        // "N of M": some of the request went out, not all of it.
+        long sent = 0, length = 0;
+        ASSERT_EQ(std::sscanf(quote.c_str() + begins.size(), "%ld of %ld", &sent, &length), 2)
+            << quote;
+        EXPECT_GT(sent, 0) << quote;
+        EXPECT_LT(sent, length) << quote;
+        EXPECT_GT(length, long(body.size())) << quote;
+    }
 }
 
 // A stop now ends the wait for the reply head at once, as a silent server's

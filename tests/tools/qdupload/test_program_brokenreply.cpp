@@ -207,8 +207,9 @@ TEST_F(QdtpBrokenReply, EndsTheRunAsALostServerWhicheverReplyBreaks) {
         EXPECT_EQ(countOf(o.output, ". Fatal error: "), 1u) << o.output;
         EXPECT_EQ(countOf(o.output, "Fatal"), 1u) << o.output;
         const std::string said[] = {
-            "Fatal error: The HTTP reply broke off before its end: the server closed the "
-            "connection after " +
+            "Fatal error: The HTTP reply broke off before its end: the server at localhost "
+            "port " +
+                std::to_string(o.server->port()) + " closed the connection after " +
                 std::to_string(c.bodyBytes) + " of ",
             "Fatal error: The HTTP reply broke off before its end: Connection reset by peer, "
             "after " +

@@ -9,10 +9,12 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/cutproxy.h"
 #include "support/peerprocess.h"
 #include "tools/upload/interruptedrun.h"
 #include "tools/upload/messagetree.h"
@@ -122,13 +124,14 @@ class QdtpPeer : public UploadProgramDir {
         bool identify;
     };
     TimedRun startRun(const std::vector<std::string>& args, const std::string& idleTimeout,
-                      int seconds, const std::string& line, bool identify = false) {
+                      int seconds, const std::string& line, bool identify = false,
+                      bool big = false) {
         if (idleTimeout.empty())
             unsetenv("QD_IDLE_TIMEOUT");
         else
             setenv("QD_IDLE_TIMEOUT", idleTimeout.c_str(), 1);
         TimedRun timed{nullptr, Clock::now(), seconds, line, identify};
-        timed.run.reset(new GroupRun(args, path(runFolder_())));
+        timed.run.reset(new GroupRun(args, path(runFolder_(big))));
         unsetenv("QD_IDLE_TIMEOUT");
         return timed;
     }
@@ -160,6 +163,33 @@ class QdtpPeer : public UploadProgramDir {
         EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << said;
         EXPECT_GT(std::atoi(digits.c_str()), 0) << said;
     }
+    // Whether text begins with pattern, each '#' of which stands for a count
+    // above 0: the length of text it takes, or npos.
+    static size_t countedPrefix(const std::string& text, const std::string& pattern) {
+        size_t at = 0;
+        for (size_t from = 0;;) {
+            const size_t count = pattern.find('#', from);
+            const std::string piece = pattern.substr(from, count - from);
+            if (text.compare(at, piece.size(), piece) != 0) return std::string::npos;
+            at += piece.size();
+            if (count == std::string::npos) return at;
+            const size_t digits = text.find_first_not_of("0123456789", at);
+            if (digits == at || std::atol(text.c_str() + at) <= 0) return std::string::npos;
+            at = digits == std::string::npos ? text.size() : digits;
+            from = count + 1;
+        }
+    }
+    // The run's one fatal line begins with the reason `line` ('#' for a
+    // count), followed by the run's own words after a ';' or by the line's
+    // end.
+    static void expectFatalReason(const std::string& said, const std::string& line) {
+        ASSERT_EQ(countOf(said, "Fatal error: "), 1u) << said;
+        const size_t at = said.find("Fatal error: ") + std::strlen("Fatal error: ");
+        const std::string rest = said.substr(at, said.find('\n', at) - at);
+        const size_t took = countedPrefix(rest, line);
+        ASSERT_NE(took, std::string::npos) << "expected: " << line << "\nsaid: " << said;
+        EXPECT_TRUE(took == rest.size() || rest[took] == ';') << said;
+    }
     // The line of a peer that sent `bytes` of its first reply head ('#' for
     // a count) and no more within the limit; through a proxy, the proxy.
     static std::string slowServer(int port, int seconds, const std::string& bytes) {
@@ -177,12 +207,16 @@ class QdtpPeer : public UploadProgramDir {
   private:
     // Each run in a folder of its own, with the tree, so that runs at once
     // write their output apart.
-    std::string runFolder_() {
+    // With big, the tree holds a document larger than the buffers of a
+    // loopback connection, so that a peer that stops taking it, or resets the
+    // connection, meets qdupload while it writes.
+    std::string runFolder_(bool big = false) {
         const std::string name = "run" + std::to_string(++runs_);
         makeDir(name);
         makeDir(name + "/www");
         writeFile(name + "/www/a.txt", "text\n");
         writeFile(name + "/www/b.txt", "more text\n");
+        if (big) writeFile(name + "/www/big.txt", std::string(8 << 20, 'x'));
         return name;
     }
 
@@ -294,6 +328,87 @@ TEST_F(QdtpPeer, APeerLostInTheMiddleOfARunIsNamed) {
         const size_t from = reason.find(named);
         ASSERT_NE(from, std::string::npos) << said;
         EXPECT_NE(std::string(";\n").find(reason[from + named.size()]), std::string::npos) << said;
+    }
+}
+
+// A connection lost in the middle of a run, in a reply's head or body or
+// while a request goes out, ends the run with one line that names the peer
+// on the connection: the server, or through -proxy the proxy on the way to
+// it, the only peer talked to. The lines once said "the server closed the
+// connection" for a proxy's close, named nobody for a reset, and a request
+// that could not be sent was "Write failed: " and nothing more. The test
+// server breaks a reply; the cutting proxy in front of it stops taking, or
+// resets, the request of a document larger than the connection's buffers,
+// or closes the connection on it, which qdupload meets at the reply.
+TEST_F(QdtpPeer, AConnectionLostInTheMiddleOfARunNamesThePeer) {
+    using Cut = CutProxy::Cut;
+    using Kind = CutProxy::Kind;
+    const std::string broke = "The HTTP reply broke off before its end: ";
+    const std::string head = "The HTTP reply head ended early or is malformed: ";
+    const std::string write = "Write failed: ";
+    const struct {
+        const char* fault;  // of the test server, or nullptr for the cut
+        Kind kind;
+        bool proxy;
+        std::string line;  // PEER for the peer's words, '#' for a count
+    } cases[] = {
+        {"cut-body=2:3", Kind::close, false,
+         broke + "PEER closed the connection after 3 of # bytes of the reply body"},
+        {"cut-body=2:3", Kind::close, true,
+         broke + "PEER closed the connection after 3 of # bytes of the reply body"},
+        {"reset-body=2:3", Kind::close, true,
+         broke + "Connection reset by peer, after 3 of # bytes of the reply body from PEER"},
+        {"cut-head=2:5", Kind::close, false,
+         head + "PEER closed the connection after 5 bytes of the reply head"},
+        {"cut-head=2:5", Kind::close, true,
+         head + "PEER closed the connection after 5 bytes of the reply head"},
+        {"reset-head=2:0", Kind::close, true,
+         head + "Connection reset by peer, after 0 bytes of the reply head from PEER"},
+        {nullptr, Kind::stall, false,
+         write + "nothing was taken for 2 s (QD_IDLE_TIMEOUT) after # of # bytes of the request "
+                 "by PEER"},
+        {nullptr, Kind::stall, true,
+         write + "nothing was taken for 2 s (QD_IDLE_TIMEOUT) after # of # bytes of the request "
+                 "by PEER"},
+        {nullptr, Kind::reset, false,
+         write + "Connection reset by peer, after # of # bytes of the request to PEER"},
+        {nullptr, Kind::reset, true,
+         write + "Connection reset by peer, after # of # bytes of the request to PEER"},
+        {nullptr, Kind::close, true,
+         head + "PEER closed the connection after 0 bytes of the reply head"},
+    };
+    // A server, and a cutting proxy in front of it, a run, all at once.
+    std::vector<std::unique_ptr<TestServer>> servers;
+    std::vector<std::unique_ptr<CutProxy>> cuts;
+    std::vector<TimedRun> runs;
+    for (const auto& c : cases) {
+        std::vector<std::string> options = {"qdtp", "--shared-store"};
+        if (c.fault) options.insert(options.end(), {"--fault", c.fault});
+        servers.emplace_back(new TestServer(options));
+        ASSERT_TRUE(servers.back()->ok());
+        int port = servers.back()->port();
+        if (!c.fault) {
+            // Inside the big document's request: the requests before it are
+            // a few hundred bytes each.
+            cuts.emplace_back(new CutProxy(port, Cut{c.kind, CutProxy::Direction::up, 100000}));
+            ASSERT_TRUE(cuts.back()->ok());
+            port = cuts.back()->port();
+        }
+        const std::string peer = c.proxy ? "the proxy at 127.0.0.1 port " + std::to_string(port) +
+                                               " on the way to the server at docs.example.org "
+                                               "port 80"
+                                         : "the server at localhost port " + std::to_string(port);
+        std::string line = c.line;
+        line.replace(line.find("PEER"), 4, peer);
+        runs.push_back(
+            startRun(c.proxy ? command(0, port) : command(port), "2", 2, line, false, !c.fault));
+    }
+    for (TimedRun& timed : runs) {
+        SCOPED_TRACE(timed.line);
+        EXPECT_EQ(timed.run->wait(), 241) << timed.run->err();
+        expectFatalReason(timed.run->err(), timed.line);
+        // Within the one bound, not after a second wait.
+        EXPECT_LT(Clock::now() - timed.began, std::chrono::seconds(2 + 8));
     }
 }
 
