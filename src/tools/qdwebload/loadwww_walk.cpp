@@ -147,7 +147,6 @@ bool LoadWWW::load() {
         if (files_->chdir(directory) == 0) return true;
         const int error = systemError_();
         fail_(refusedStepText("change directory failed: " + directory, error));
-        user->fatal(errormessage_);
         return false;
     };
     if (!enter(basedir)) return false;
@@ -158,15 +157,11 @@ bool LoadWWW::load() {
     QD_VERBOSE_TEXT("LoadWWW::load: startdir: " + startdir);
     if (!tarMode_() && !isLeadingPath(basedir.c_str(), startdir.c_str())) {
         fail_(basedir + " is not a prefix of " + startdir);
-        user->fatal(errormessage_);
         return false;
     }
     update();
     if (!makeFoldersAbove_(tarMode_() ? baseFolder : basedir, startdir)) return false;
-    if (!loadDir(startdir)) {
-        if (!progress_.stopped()) user->fatal(errormessage_);
-        return false;
-    }
+    if (!loadDir(startdir)) return false;
     if (!walkLevels_()) return false;
     // A stop that came during the walk, its last object included, skips
     // the passes: a second run makes the names and copies. A lost server
@@ -183,7 +178,6 @@ bool LoadWWW::makeFoldersAbove_(const RString& base, const RString& start) {
         // Beside the folder, where its side file lies.
         if (files_->chdir(folder) != 0 || (sideFiles && files_->chdir("../") != 0)) {
             fail_(refusedStepText("change directory failed: " + folder, systemError_()));
-            user->fatal(errormessage_);
             return false;
         }
         folderLeftOut_ = false;
