@@ -144,7 +144,10 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     }
     stream_->attach(io);
     iostreamb::Negotiation negotiation = stream_->negotiate(binary, awaitLetter);
-    if (negotiation == iostreamb::AGREED && !onlyLettersCame_(fd))
+    std::string firstBytes;
+    if (negotiation == iostreamb::FOREIGN_LETTER)
+        firstBytes = peerFirstBytes_(fd);
+    else if (negotiation == iostreamb::AGREED && !onlyLettersCame_(fd, firstBytes))
         negotiation = iostreamb::FOREIGN_LETTER;
     // A stop is no fault of the peer's: the stub then ends as on a server
     // that does not answer.
@@ -160,8 +163,10 @@ void OdStub::open_(const RString& host, int port, bool binary) {
             openingFault_ = ORDER_LETTER_LOST;
         else
             openingFault_ = negotiationTimedOut_ ? SILENT_PEER : PEER_CLOSED;
-    } else if (negotiation == iostreamb::FOREIGN_LETTER && openingFault_ == OPENED) {
-        foreignPeer_(peerFirstBytes_(fd));
+    } else if (negotiation == iostreamb::FOREIGN_LETTER) {
+        openingFault_ = FOREIGN_PEER;
+        const std::string text = peerText(firstBytes.data(), firstBytes.size());
+        foreignAnswer_ = RString(text.data(), int(text.size()));
     }
     if (socket.ok()) socket->setReceiveTimeout(timeval{0, 0});
     if (negotiation != iostreamb::AGREED) {
@@ -206,19 +211,10 @@ std::string OdStub::peerFirstBytes_(int fd) {
 // A native server sends its letters and then waits for READY: a peer whose
 // letters came with more bytes speaks another protocol. A byte-order letter
 // sent before the server read ours belongs to the negotiation and is taken.
-bool OdStub::onlyLettersCame_(int fd) {
+bool OdStub::onlyLettersCame_(int fd, std::string& firstBytes) {
     if (stream_->rdbuf()->in_avail() <= 0 && !bytesWaiting(fd)) return true;
-    const std::string first = peerFirstBytes_(fd);
-    if (isNegotiationStart(first.data(), first.size())) return true;
-    foreignPeer_(first);
-    stream_->setstate(std::ios::badbit);
-    return false;
-}
-
-void OdStub::foreignPeer_(const std::string& firstBytes) {
-    openingFault_ = FOREIGN_PEER;
-    const std::string text = peerText(firstBytes.data(), firstBytes.size());
-    foreignAnswer_ = RString(text.data(), int(text.size()));
+    firstBytes = peerFirstBytes_(fd);
+    return isNegotiationStart(firstBytes.data(), firstBytes.size());
 }
 
 RString OdStub::openingProblem() const {

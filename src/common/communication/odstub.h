@@ -522,11 +522,9 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // The peer's first bytes, from the first one on: the letters the
     // negotiation took, then what has come with them (never waiting for more).
     std::string peerFirstBytes_(int fd);
-    // After an agreed negotiation: false, with the opening's fault, where
-    // the peer has sent more than a native server sends before READY.
-    bool onlyLettersCame_(int fd);
-    // The opening's fault for a peer of another protocol, quoting its bytes.
-    void foreignPeer_(const std::string& firstBytes);
+    // After an agreed negotiation: false where the peer has sent more than
+    // a native server sends before READY; firstBytes then gets its bytes.
+    bool onlyLettersCame_(int fd, std::string& firstBytes);
     // The READY handshake and the identification, the connection's opening.
     void openSession_(const RString& user, const RString& passwd, bool distributed, bool compress);
     void setUp_(const RString& host, int port, int version, int timeout);
