@@ -217,6 +217,41 @@ bool OdStub::onlyLettersCame_(int fd, std::string& firstBytes) {
     return isNegotiationStart(firstBytes.data(), firstBytes.size());
 }
 
+namespace {
+
+// Whether bytes can begin a reply's length field in text mode: the decimal
+// length right-aligned in ten columns, then a blank.
+bool beginsTextLength(const std::string& bytes) {
+    bool digits = false;
+    for (size_t i = 0; i < bytes.size() && i < 11; ++i) {
+        const char c = bytes[i];
+        if (i == 10) return c == ' ';
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != ' ' || digits)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A peer of another protocol whose first byte was the text mode's letter
+// ("FOO", its line sent in two pieces) has its next bytes taken as the
+// READY answer: bytes that cannot begin one name it as what it is.
+bool OdStub::answeredInAnotherProtocol_() {
+    if (stream_->binary()) return false;
+    std::string after;
+    std::streambuf* buffer = stream_->rdbuf();
+    while (after.size() < kPeerTextBytes && buffer->in_avail() > 0) after += char(buffer->sbumpc());
+    if (after.empty() || beginsTextLength(after)) return false;
+    const std::string first = stream_->peerLetters() + after;
+    const std::string text = peerText(first.data(), first.size());
+    foreignAnswer_ = RString(text.data(), int(text.size()));
+    openingFault_ = FOREIGN_PEER;
+    return true;
+}
+
 RString OdStub::openingProblem() const {
     const RString at = host_ + " port " + RString(std::to_string(port_).c_str());
     const RString peer = "the peer at " + at;
@@ -369,6 +404,9 @@ bool OdStub::init(bool distributed, bool compress) {
         !stopNow())
         openingFault_ = READY_CUT;
     if (state_ != OD_CONNECTION_TIMED_OUT) TimerManager::instance()->stopTimer(reader_);
+    if (!readyReceived_ && (openingFault_ == READY_UNANSWERED || openingFault_ == READY_CUT) &&
+        answeredInAnotherProtocol_())
+        state_ = OD_SERVER_NOT_RESPONDING;
     QD_VERBOSE_LINE("OdStub::init(): state %d, version %d", state_, version());
     return state_ == 0;
 }

@@ -525,6 +525,9 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // After an agreed negotiation: false where the peer has sent more than
     // a native server sends before READY; firstBytes then gets its bytes.
     bool onlyLettersCame_(int fd, std::string& firstBytes);
+    // After a READY that found no whole answer: true, with the opening's
+    // fault, where the bytes that came cannot begin one.
+    bool answeredInAnotherProtocol_();
     // The READY handshake and the identification, the connection's opening.
     void openSession_(const RString& user, const RString& passwd, bool distributed, bool compress);
     void setUp_(const RString& host, int port, int version, int timeout);

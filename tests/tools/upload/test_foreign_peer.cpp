@@ -64,16 +64,29 @@ const char kModeLetterOnly[] =
     "        held.append(c)\n";
 
 // Greets every connection with its line, as a telnet or mail server does,
-// and reads until the client hangs up.
+// and reads until the client hangs up. With "late", the line's first byte
+// goes alone and the rest only once the client's READY has come, after its
+// negotiation ended.
 const char kGreeter[] =
     "import socket, sys, threading\n"
     "s = socket.socket()\n"
     "s.bind(('127.0.0.1', 0))\n"
     "s.listen(8)\n"
     "print(s.getsockname()[1], flush=True)\n"
+    "line = sys.argv[1].encode() + b'\\r\\n'\n"
     "def talk(c):\n"
     "    try:\n"
-    "        c.sendall(sys.argv[1].encode() + b'\\r\\n')\n"
+    "        if len(sys.argv) > 2:\n"
+    "            c.sendall(line[:1])\n"
+    "            got = b''\n"
+    "            while len(got) < 2:\n"
+    "                more = c.recv(65536)\n"
+    "                if not more: return\n"
+    "                got += more\n"
+    "            line_rest = line[1:]\n"
+    "        else:\n"
+    "            line_rest = line\n"
+    "        c.sendall(line_rest)\n"
     "        while c.recv(65536): pass\n"
     "    except OSError:\n"
     "        pass\n"
@@ -144,9 +157,13 @@ TEST_F(ForeignPeer, AnAnswerInAnotherProtocolEndsTheRunAtOnce) {
     // followed by bytes where a native server says nothing until READY.
     PeerProcess telnet(PeerProcess::python({"-c", kGreeter, "TELNET ready"}));
     PeerProcess foo(PeerProcess::python({"-c", kGreeter, "FOO bar"}));
-    const int telnetPort = telnet.readPort(), fooPort = foo.readPort();
+    // The line's rest after the READY, taken as the READY's answer.
+    const char kLong[] = "FOO bar, with more than a length field's bytes";
+    PeerProcess late(PeerProcess::python({"-c", kGreeter, kLong, "late"}));
+    const int telnetPort = telnet.readPort(), fooPort = foo.readPort(), latePort = late.readPort();
     ASSERT_GT(telnetPort, 0);
     ASSERT_GT(fooPort, 0);
+    ASSERT_GT(latePort, 0);
     const struct {
         int port;
         const char* answer;
@@ -162,6 +179,18 @@ TEST_F(ForeignPeer, AnAnswerInAnotherProtocolEndsTheRunAtOnce) {
                                 std::string("does not speak the native protocol: it answered \"") +
                                     peer.answer + "\""));
         }
+    }
+    // The reader, finding no length field in the line's rest, ends the
+    // connection and says so on a line of its own first.
+    for (const Mode& mode : kNativeModes) {
+        SCOPED_TRACE(std::string(mode.name) + ", the rest of the line after the READY");
+        GroupRun run(command(mode, latePort), dir_);
+        EXPECT_EQ(run.wait(), foreignStatus(mode)) << run.err();
+        EXPECT_NE(run.err().find(fatalLine(mode, latePort,
+                                           "does not speak the native protocol: it answered "
+                                           "\"FOO bar, with more than \"")),
+                  std::string::npos)
+            << run.err();
     }
     // Nothing went past the letters: no request reached either server.
     EXPECT_TRUE(wrongMode.events("request", 0).empty());
