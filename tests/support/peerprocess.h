@@ -401,6 +401,9 @@ class FullListenQueue {
                 return;
             pollfd p{fd, POLLOUT, 0};
             if (poll(&p, 1, 1000) == 0) {
+                // Its retries would take a room made later (makeRoom).
+                close(fd);
+                fillers_.pop_back();
                 port_ = port;
                 return;
             }
@@ -414,6 +417,18 @@ class FullListenQueue {
     FullListenQueue& operator=(const FullListenQueue&) = delete;
 
     int port() const { return port_; }
+
+    // Takes the queued connections: a connect waiting now is taken at its
+    // SYN's next retry (about a second after its first) and then left in
+    // the queue, as by a peer slow to accept and then silent.
+    void makeRoom() {
+        pollfd queued{listenFd_, POLLIN, 0};
+        while (poll(&queued, 1, 0) == 1) {
+            const int taken = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (taken < 0) break;
+            close(taken);
+        }
+    }
 
   private:
     static sockaddr_in loopback_(int port) {

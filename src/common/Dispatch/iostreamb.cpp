@@ -199,8 +199,11 @@ iostreamb::Negotiation iostreamb::negotiate(bool wantBinary,
             setstate(std::ios::failbit);
             return false;
         }
-        return bool(get(letter));
+        if (!get(letter)) return false;
+        peerLetters_ += letter;
+        return true;
     };
+    peerLetters_.clear();
     binary(wantBinary);
     put(wantBinary ? 'T' : 'F');
     flush();

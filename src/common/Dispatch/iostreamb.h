@@ -6,6 +6,7 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <string>
 
 // The value format of the RPC stream.  In text mode every number is decimal
 // followed by one blank; in binary mode integers are raw bytes (16 bits for
@@ -110,9 +111,16 @@ class iostreamb : public istreamb, public ostreamb {
     // awaitLetter, when given, is asked before each letter that has not
     // arrived yet; false gives the peer up (failbit).
     Negotiation negotiate(bool wantBinary, const std::function<bool()>& awaitLetter = nullptr);
+    // The bytes the last negotiation took from the peer, a foreign one
+    // included: what a peer of another protocol is shows from its first
+    // byte on, and a letter may have come in an earlier read than the rest.
+    const std::string& peerLetters() const { return peerLetters_; }
 
   protected:
     iostreamb();
+
+  private:
+    std::string peerLetters_;
 };
 
 // Byte order of this host as a negotiation letter: 'l' or 'B'.

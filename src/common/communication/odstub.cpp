@@ -135,8 +135,8 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     if (socket.ok()) socket->setReceiveTimeout(timeval{openingLimitSeconds(), 0});
     bool gaveUp = false;
     std::function<bool()> awaitLetter;
+    const int fd = socket.ok() ? socket->fd() : -1;
     if (socket.ok()) {
-        const int fd = socket->fd();
         awaitLetter = [this, fd, &gaveUp] {
             const bool ready = awaitPeer_(fd);
             gaveUp = !ready && !stopNow();
@@ -144,7 +144,12 @@ void OdStub::open_(const RString& host, int port, bool binary) {
         };
     }
     stream_->attach(io);
-    const iostreamb::Negotiation negotiation = stream_->negotiate(binary, awaitLetter);
+    iostreamb::Negotiation negotiation = stream_->negotiate(binary, awaitLetter);
+    std::string firstBytes;
+    if (negotiation == iostreamb::FOREIGN_LETTER)
+        firstBytes = peerFirstBytes_(fd);
+    else if (negotiation == iostreamb::AGREED && !onlyLettersCame_(fd, firstBytes))
+        negotiation = iostreamb::FOREIGN_LETTER;
     // A stop is no fault of the peer's: the stub then ends as on a server
     // that does not answer.
     const bool lettersLost =
@@ -161,7 +166,8 @@ void OdStub::open_(const RString& host, int port, bool binary) {
             openingFault_ = negotiationTimedOut_ ? SILENT_PEER : PEER_CLOSED;
     } else if (negotiation == iostreamb::FOREIGN_LETTER) {
         openingFault_ = FOREIGN_PEER;
-        foreignAnswer_ = peerBytes_();
+        const std::string text = peerText(firstBytes.data(), firstBytes.size());
+        foreignAnswer_ = RString(text.data(), int(text.size()));
     }
     if (socket.ok()) socket->setReceiveTimeout(timeval{0, 0});
     if (negotiation != iostreamb::AGREED) {
@@ -179,19 +185,72 @@ bool OdStub::awaitPeer_(int fd) const {
     return pollUnlessStopped(&input, 1, int(std::min<long long>(ms, INT_MAX))) > 0;
 }
 
-// The first bytes of a foreign answer, the letter read included, as
-// printable text: what the peer is may show in them ("HTTP/1.1 400").
-RString OdStub::peerBytes_() {
+namespace {
+
+// Whether the peer has sent bytes that wait unread on fd.
+bool bytesWaiting(int fd) {
+    char byte;
+    return fd >= 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+}
+
+}  // namespace
+
+// A peer of another protocol may begin with a letter of ours ("TELNET
+// ready", "FOO"): what it is shows from its first byte on, and the letters
+// may have come in an earlier read than the bytes after them.
+std::string OdStub::peerFirstBytes_(int fd) {
+    std::string bytes = stream_->peerLetters();
     std::streambuf* buffer = stream_->rdbuf();
-    if (buffer->sungetc() == std::char_traits<char>::eof()) return RString();
-    std::string bytes;
-    while (bytes.size() < kPeerTextBytes && buffer->in_avail() > 0) {
+    while (bytes.size() < kPeerTextBytes && (buffer->in_avail() > 0 || bytesWaiting(fd))) {
         const int c = buffer->sbumpc();
         if (c == std::char_traits<char>::eof()) break;
         bytes += char(c);
     }
-    const std::string text = peerText(bytes.data(), bytes.size());
-    return RString(text.data(), int(text.size()));
+    return bytes;
+}
+
+// A native server sends its letters and then waits for READY: a peer whose
+// letters came with more bytes speaks another protocol. A byte-order letter
+// sent before the server read ours belongs to the negotiation and is taken.
+bool OdStub::onlyLettersCame_(int fd, std::string& firstBytes) {
+    if (stream_->rdbuf()->in_avail() <= 0 && !bytesWaiting(fd)) return true;
+    firstBytes = peerFirstBytes_(fd);
+    return isNegotiationStart(firstBytes.data(), firstBytes.size());
+}
+
+namespace {
+
+// Whether bytes can begin a reply's length field in text mode: the decimal
+// length right-aligned in ten columns, then a blank.
+bool beginsTextLength(const std::string& bytes) {
+    bool digits = false;
+    for (size_t i = 0; i < bytes.size() && i < 11; ++i) {
+        const char c = bytes[i];
+        if (i == 10) return c == ' ';
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != ' ' || digits)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A peer of another protocol whose first byte was the text mode's letter
+// ("FOO", its line sent in two pieces) has its next bytes taken as the
+// READY answer: bytes that cannot begin one name it as what it is.
+bool OdStub::answeredInAnotherProtocol_() {
+    if (stream_->binary()) return false;
+    std::string after;
+    std::streambuf* buffer = stream_->rdbuf();
+    while (after.size() < kPeerTextBytes && buffer->in_avail() > 0) after += char(buffer->sbumpc());
+    if (after.empty() || beginsTextLength(after)) return false;
+    const std::string first = stream_->peerLetters() + after;
+    const std::string text = peerText(first.data(), first.size());
+    foreignAnswer_ = RString(text.data(), int(text.size()));
+    openingFault_ = FOREIGN_PEER;
+    return true;
 }
 
 RString OdStub::openingProblem() const {
@@ -241,6 +300,28 @@ RString OdStub::openingProblem() const {
                               "identification that follows it");
     }
     return RString();
+}
+
+RString OdStub::lossProblem() const {
+    if (openingFault_ != OPENED || state_ != OD_SERVER_NOT_RESPONDING) return RString();
+    const RString server =
+        "the server at " + host_ + " port " + RString(std::to_string(port_).c_str());
+    switch (loss_) {
+        case NOT_LOST:
+            return RString();
+        case CONNECTION_ENDED:
+            return server + " ended the connection";
+        case WAIT_RAN_OUT:
+            // A wait of the caller's own limit is not the shared one.
+            return server + " sent nothing for " + RString(std::to_string(lossSeconds_).c_str()) +
+                   " s" + (timeout_ > 0 ? RString() : RString(" (") + IDLE_TIMEOUT_SETTING + ")");
+    }
+    return RString();
+}
+
+RString OdStub::stateText() const {
+    const RString loss = lossProblem();
+    return odErrorDescription(state_) + (loss.isEmpty() ? RString() : ": " + loss);
 }
 
 // The opening handshake ends with the answer to the identification: until
@@ -322,6 +403,9 @@ bool OdStub::init(bool distributed, bool compress) {
         !stopNow())
         openingFault_ = READY_CUT;
     if (state_ != OD_CONNECTION_TIMED_OUT) TimerManager::instance()->stopTimer(reader_);
+    if (!readyReceived_ && (openingFault_ == READY_UNANSWERED || openingFault_ == READY_CUT) &&
+        answeredInAnotherProtocol_())
+        state_ = OD_SERVER_NOT_RESPONDING;
     QD_VERBOSE_LINE("OdStub::init(): state %d, version %d", state_, version());
     return state_ == 0;
 }
@@ -449,6 +533,7 @@ bool OdStub::takeServerMessage(RString& message) {
 void OdStub::connectionClosed() {
     std::cerr << "Fatal error: ODReader::connectionClosed by ODServer!" << std::endl;
     state_ = OD_SERVER_NOT_RESPONDING;
+    if (loss_ == NOT_LOST) loss_ = CONNECTION_ENDED;
 }
 
 Request* OdStub::find_(IntrusiveList& queue, int32_t requestId, int32_t type) {
@@ -511,6 +596,10 @@ bool OdStub::dispatchOnce_() {
     QD_VERBOSE_LINE("OdStub::waitRequ(): timed out");
     state_ = OD_SERVER_NOT_RESPONDING;
     waitTimedOut_ = true;
+    if (loss_ == NOT_LOST) {
+        loss_ = WAIT_RAN_OUT;
+        lossSeconds_ = timeout_ > 0 ? timeout_ : idleTimeoutSeconds();
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 #define QD_COMMON_COMMUNICATION_ODSTUB_H
 
 #include <cstdint>
+#include <string>
 
 #include "common/Dispatch/tiorpcwriter.h"
 #include "common/communication/oderror.h"
@@ -206,6 +207,14 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // READY answer: READY_TIMEOUT_SECONDS, or the inactivity limit when
     // that is shorter (openingLimitSeconds() of common/utils/idletimeout.h).
     static long openingLimitSeconds();
+    // Where and how a server that answered the opening was lost later (it
+    // ended the connection, or said nothing for the wait's limit), naming
+    // the host and port as the opening's sentences do; empty while it is
+    // not lost, after a stop, and where the opening failed.
+    RString lossProblem() const;
+    // The description of the state; for a lost server with where it was
+    // lost beside it ("server not responding: the server at ...").
+    RString stateText() const;
 
     // The READY handshake; true when it ended with state 0. A stop now ends
     // its wait with state 7, as a server that does not answer does; so it
@@ -510,8 +519,15 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // Waits until the peer has sent a byte (or ended the connection) on fd;
     // false when the opening's time ran out or a stop came first.
     bool awaitPeer_(int fd) const;
-    // The first bytes of a peer's foreign answer, made printable.
-    RString peerBytes_();
+    // The peer's first bytes, from the first one on: the letters the
+    // negotiation took, then what has come with them (never waiting for more).
+    std::string peerFirstBytes_(int fd);
+    // After an agreed negotiation: false where the peer has sent more than
+    // a native server sends before READY; firstBytes then gets its bytes.
+    bool onlyLettersCame_(int fd, std::string& firstBytes);
+    // After a READY that found no whole answer: true, with the opening's
+    // fault, where the bytes that came cannot begin one.
+    bool answeredInAnotherProtocol_();
     // The READY handshake and the identification, the connection's opening.
     void openSession_(const RString& user, const RString& passwd, bool distributed, bool compress);
     void setUp_(const RString& host, int port, int version, int timeout);
@@ -572,6 +588,11 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     long long openingDeadlineUs_ = 0;
     // The last wait that gave up did so at the end of its time.
     bool waitTimedOut_ = false;
+    // How the server was lost after the opening, and the limit of a wait
+    // that gave it up.
+    enum Loss { NOT_LOST, CONNECTION_ENDED, WAIT_RAN_OUT };
+    Loss loss_ = NOT_LOST;
+    long lossSeconds_ = 0;
     // The opening ended with the server lost: nothing more is sent.
     bool openingFailed_ = false;
     RString serverMessage_;

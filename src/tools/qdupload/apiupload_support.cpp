@@ -11,6 +11,22 @@
 #include "tools/qdupload/serverlost.h"
 #include "tools/upload/qdmfile.h"
 
+namespace {
+
+// A native reason of a lost server quotes where it was lost after the
+// system's sentence ("Server not responding %q"): the run's last line says
+// it as the opening's lines do, the sentence, a colon, and where.
+RString lostServerText(const QD_API_Reason& reason, const RString& description) {
+    const RString where = plainString(reason.quote());
+    const int head = description.length() - where.length() - 1;
+    if (reason.source() != 1 || where.isEmpty() || head <= 0 || description[head] != ' ' ||
+        !(description.substring(head + 1) == where))
+        return description;
+    return description.substring(0, head - 1) + ": " + where;
+}
+
+}  // namespace
+
 RString APIUpload::errorText(const QD_API_Error& error, bool onlyLostServer) const {
     RString text;
     for (int i = 0; i < error.count(); ++i) {
@@ -18,7 +34,8 @@ RString APIUpload::errorText(const QD_API_Error& error, bool onlyLostServer) con
         if (!error.reason(i, reason)) continue;
         if (onlyLostServer && !isServerLost(reason)) continue;
         if (!text.isEmpty()) text += "\n";
-        text += plainString(reason.description(apiString(language_)));
+        const RString description = plainString(reason.description(apiString(language_)));
+        text += onlyLostServer ? lostServerText(reason, description) : description;
     }
     return text;
 }

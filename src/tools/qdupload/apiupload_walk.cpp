@@ -90,11 +90,8 @@ bool APIUpload::load() {
         update();
         started = makeFoldersAbove_() && loadDir(startdir);
     }
-    if (!started && !progress_.stopped()) {
-        // A lost server's one fatal error is the program's own.
-        if (!serverLost_) user->fatal(errormessage_);
-        return false;
-    }
+    // The program's fatal error says why the run did not start: one line.
+    if (!started && !progress_.stopped()) return false;
     if (started && !walkLevels_() && !progress_.stopped()) return false;
     // A stop skips the passes: a second run makes the names and links. A
     // lost server ends them, and the run.
@@ -129,7 +126,8 @@ bool APIUpload::releaseLeftLocks_() {
     nativeStub->watchLocks(&locks_);
     if (!record || locks_.releaseLeft(*nativeStub, *record)) return true;
     // Said as every other loss of the connection is.
-    noteServerLost_(QD_API_Error::fromPrivate_(makeNativeError(nativeStub->state())));
+    noteServerLost_(QD_API_Error::fromPrivate_(
+        makeNativeError(nativeStub->state(), nativeStub->lossProblem())));
     serverLost_ = true;
     progress_.cutByStop(true);
     return false;

@@ -151,7 +151,7 @@ bool LoadWWW::walkEnds_() {
     // Once a stop was asked for, a lost server ends the run as the stop
     // does; otherwise with the fatal error that says why.
     if (progress_.cutByStop(true)) return true;
-    fail_(odErrorDescription(stub_->state()), stub_->state());
+    fail_(stub_->stateText(), stub_->state());
     return true;
 }
 

@@ -148,7 +148,6 @@ bool LoadWWW::load() {
         const int error = systemError_();
         fail_(refusedStepText("change directory failed: " + directory, error,
                               files_->chdirRefusal()));
-        user->fatal(errormessage_);
         return false;
     };
     if (!enter(basedir)) return false;
@@ -159,15 +158,11 @@ bool LoadWWW::load() {
     QD_VERBOSE_TEXT("LoadWWW::load: startdir: " + startdir);
     if (!tarMode_() && !isLeadingPath(basedir.c_str(), startdir.c_str())) {
         fail_(basedir + " is not a prefix of " + startdir);
-        user->fatal(errormessage_);
         return false;
     }
     update();
     if (!makeFoldersAbove_(tarMode_() ? baseFolder : basedir, startdir)) return false;
-    if (!loadDir(startdir)) {
-        if (!progress_.stopped()) user->fatal(errormessage_);
-        return false;
-    }
+    if (!loadDir(startdir)) return false;
     if (!walkLevels_()) return false;
     // A stop that came during the walk, its last object included, skips
     // the passes: a second run makes the names and copies. A lost server
@@ -185,7 +180,6 @@ bool LoadWWW::makeFoldersAbove_(const RString& base, const RString& start) {
         if (files_->chdir(folder) != 0 || (sideFiles && files_->chdir("../") != 0)) {
             fail_(refusedStepText("change directory failed: " + folder, systemError_(),
                                   files_->chdirRefusal()));
-            user->fatal(errormessage_);
             return false;
         }
         folderLeftOut_ = false;

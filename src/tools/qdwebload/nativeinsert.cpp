@@ -45,7 +45,7 @@ RString parentMissingText(const RString& parent) {
 }
 
 RString failureText(const OdStub& stub, const RString& what) {
-    return stub.state() != 0 ? odErrorDescription(stub.state()) : what;
+    return stub.state() != 0 ? stub.stateText() : what;
 }
 
 RString titleValue(const RString& language, const RString& title) {

@@ -3255,6 +3255,64 @@ class ServerReasons(QdjsTest):
         ]
         self.assertEqual(out.decode("latin-1").splitlines(), expected)
 
+    NATIVE_SCRIPT = (
+        "var ports = %s;\n"
+        "for (var i = 0; i < ports.length; ++i) {\n"
+        "    var s = new QD_API_Server({host: '127.0.0.1', port: ports[i]});\n"
+        "    var r = s.object({objectidentifier: 'index.html'});\n"
+        "    for (var e = 0; e < r.error.length; ++e)\n"
+        "        print(r.error[e].source + ':' + r.error[e].code + ' ' +\n"
+        "              r.error[e].description('en'));\n"
+        "}\n")
+
+    def test_a_greeting_that_begins_with_a_letter_of_the_native_protocol_is_foreign(self):
+        # "T" is the native mode letter of binary mode, "F" that of text mode:
+        # the quote once lost the "T", and an "F" line was taken as a server
+        # agreeing to text mode, which then timed out.
+        greetings = [b"TELNET ready", b"FOO bar"]
+        with contextlib.ExitStack() as stack:
+            ports = [stack.enter_context(self.peer(g + b"\r\n")) for g in greetings]
+            name = self.script("s.js", self.NATIVE_SCRIPT % ports)
+            env = self.environment()
+            del env["QD_IDLE_TIMEOUT"]
+            out, err, status = self.run_qdjs([name], env=env)
+        self.assertEqual((err, status), (b"", 0), out)
+        self.assertEqual(out.decode("latin-1").splitlines(), [
+            "1:7 Server not responding the peer at 127.0.0.1 port %d does not speak the native "
+            "protocol: it answered \"%s\"" % (port, greeting.decode())
+            for port, greeting in zip(ports, greetings)])
+
+    LATER_SCRIPT = (
+        "var s = new QD_API_Server({host: '127.0.0.1', port: %d});\n"
+        "for (var n = 0; n < 6; ++n) {\n"
+        "    var r = s.object({objectidentifier: '/'});\n"
+        "    print(r.error.error() ? r.error[0].source + ':' + r.error[0].code + ' ' +\n"
+        "                            r.error[0].description('en') : 'ok');\n"
+        "}\n")
+
+    def test_a_server_lost_after_the_opening_is_named_with_how(self):
+        # The native server answers the opening and a few requests, then
+        # closes the connection or falls silent.
+        for fault, how in [("close-after=5", "ended the connection"),
+                           ("silent-after=5", "sent nothing for 2 s (QD_IDLE_TIMEOUT)")]:
+            with self.subTest(fault=fault), subprocess.Popen(
+                    [sys.executable, TEST_SERVER, "native", "--shared-store", "--fault", fault],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+                try:
+                    port = int(server.stdout.readline())
+                    name = self.script("s.js", self.LATER_SCRIPT % port)
+                    out, err, status = self.run_qdjs([name], env=self.environment())
+                finally:
+                    server.stdin.close()
+                self.assertEqual(status, 0, err)
+                lines = out.decode("latin-1").splitlines()
+                lost = "1:7 Server not responding the server at 127.0.0.1 port %d %s" % (port, how)
+                # Every call after the loss says where and how.
+                self.assertIn(lost, lines)
+                first = lines.index(lost)
+                self.assertEqual(lines[first:], [lost] * (len(lines) - first), out)
+                self.assertEqual(lines[:first], ["ok"] * first, out)
+
 
     def run_peers(self, peers):
         """The script's lines for peers (name, port, proxy), QDTP only."""

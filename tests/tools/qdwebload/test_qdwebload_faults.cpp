@@ -331,7 +331,17 @@ TEST_F(QdwebloadFaults, AServerLostInTheNamePassEndsTheRun) {
                                 "QD_IDLE_TIMEOUT=1 timeout -s KILL 60"),
                       241)
                 << output_;
-            EXPECT_EQ(countOf(output_, "Fatal error: server not responding\n"), 1u) << output_;
+            // One line for the loss, naming the server and how it was lost.
+            const std::string how = std::string(fault) == "gone-after="
+                                        ? " ended the connection\n"
+                                        : " sent nothing for 1 s (QD_IDLE_TIMEOUT)\n";
+            EXPECT_EQ(countOf(output_,
+                              "Fatal error: server not responding: the server at "
+                              "127.0.0.1 port " +
+                                  std::to_string(server.port()) + how),
+                      1u)
+                << output_;
+            EXPECT_EQ(countOf(output_, "FatalError"), 0u) << output_;
             EXPECT_EQ(countOf("\n" + output_, "\nError: "), 0u) << output_;
             EXPECT_EQ(output_.find("name added"), std::string::npos) << output_;
             const std::vector<std::string> log = server.lines();

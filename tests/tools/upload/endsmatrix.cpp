@@ -265,6 +265,7 @@ void EndsMatrix::serverLost_(TestServer& server, const std::string& folder, cons
         << run.err();
     EXPECT_EQ(interrupttest::occurrences(run.err(), ". Fatal error: "), 1) << run.err();
     EXPECT_EQ(run.out().find("gnore or"), std::string::npos) << run.out();
+    if (!mode().qdtp) expectNativeLossNamed_(lines[lines.size() - 2], row, run.err());
     incomplete_ = leftIncompleteBy_(lines[lines.size() - 2]);
     // Over QDTP an object goes in one request, whose reply would tell
     // whether the server took it: the line can only say that it may be left
@@ -282,6 +283,25 @@ void EndsMatrix::serverLost_(TestServer& server, const std::string& folder, cons
     const Store before = readStore(mode().qdtp, server.port());
     const auto named = before.find(incomplete_);
     if (named != before.end() && named->second == "missing") incomplete_.clear();
+}
+
+// One line a loss, the program's fatal error, which names the server and
+// how it was lost as the opening's lines do.
+void EndsMatrix::expectNativeLossNamed_(const std::string& fatal, const Row& row,
+                                        const std::string& err) const {
+    EXPECT_EQ(interrupttest::occurrences(err, "FatalError"), 0) << err;
+    // qdwebload names the host it is given; qdupload's default is localhost.
+    const std::string server = std::string("the server at ") +
+                               (mode().webload ? "127.0.0.1" : "localhost") + " port " +
+                               std::to_string(proxy_->port());
+    const std::string how = row.kind == CutProxy::Kind::stall
+                                ? " sent nothing for 1 s (QD_IDLE_TIMEOUT)"
+                                : " ended the connection";
+    const std::string said = mode().webload ? "server not responding: " : "Server not responding: ";
+    EXPECT_EQ(
+        fatal.rfind(std::string(mode().program()) + ". Fatal error: " + said + server + how, 0), 0u)
+        << err;
+    EXPECT_EQ(fatal.find(" ;"), std::string::npos) << err;
 }
 
 std::string EndsMatrix::leftIncompleteBy_(const std::string& fatal) {

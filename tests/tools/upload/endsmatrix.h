@@ -251,6 +251,8 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     // The server lost at the row's byte: the run ends at once with the fatal
     // error and 241. A stalled server is given up after the idle limit.
     void serverLost_(TestServer& server, const std::string& folder, const Row& row, long byte);
+    void expectNativeLossNamed_(const std::string& fatal, const Row& row,
+                                const std::string& err) const;
 
     // The object a fatal error names as left incomplete ("<error>; NAME is
     // left incomplete; the same command again with -exist completes it", or

@@ -9,8 +9,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/peerprocess.h"
@@ -57,6 +62,38 @@ const char kModeLetterOnly[] =
     "        c.close()\n"
     "    else:\n"
     "        held.append(c)\n";
+
+// Greets every connection with its line, as a telnet or mail server does,
+// and reads until the client hangs up. With "late", the line's first byte
+// goes alone and the rest only once the client's READY has come, after its
+// negotiation ended.
+const char kGreeter[] =
+    "import socket, sys, threading\n"
+    "s = socket.socket()\n"
+    "s.bind(('127.0.0.1', 0))\n"
+    "s.listen(8)\n"
+    "print(s.getsockname()[1], flush=True)\n"
+    "line = sys.argv[1].encode() + b'\\r\\n'\n"
+    "def talk(c):\n"
+    "    try:\n"
+    "        if len(sys.argv) > 2:\n"
+    "            c.sendall(line[:1])\n"
+    "            got = b''\n"
+    "            while len(got) < 2:\n"
+    "                more = c.recv(65536)\n"
+    "                if not more: return\n"
+    "                got += more\n"
+    "            line_rest = line[1:]\n"
+    "        else:\n"
+    "            line_rest = line\n"
+    "        c.sendall(line_rest)\n"
+    "        while c.recv(65536): pass\n"
+    "    except OSError:\n"
+    "        pass\n"
+    "    c.close()\n"
+    "while True:\n"
+    "    c, _ = s.accept()\n"
+    "    threading.Thread(target=talk, args=(c,), daemon=True).start()\n";
 
 class ForeignPeer : public UploadProgramDir {
   protected:
@@ -115,13 +152,24 @@ TEST_F(ForeignPeer, AnAnswerInAnotherProtocolEndsTheRunAtOnce) {
     TestServer wrongMode({"rpc", "--fault", "mode-letter=H"});
     TestServer wrongOrder({"rpc", "--fault", "order-letter=X"});
     ASSERT_TRUE(wrongMode.ok() && wrongOrder.ok());
+    // Greetings whose first letter is one of the native protocol's: "T"
+    // (binary mode) followed by no byte-order letter, and "F" (text mode)
+    // followed by bytes where a native server says nothing until READY.
+    PeerProcess telnet(PeerProcess::python({"-c", kGreeter, "TELNET ready"}));
+    PeerProcess foo(PeerProcess::python({"-c", kGreeter, "FOO bar"}));
+    // The line's rest after the READY, taken as the READY's answer.
+    const char kLong[] = "FOO bar, with more than a length field's bytes";
+    PeerProcess late(PeerProcess::python({"-c", kGreeter, kLong, "late"}));
+    const int telnetPort = telnet.readPort(), fooPort = foo.readPort(), latePort = late.readPort();
+    ASSERT_GT(telnetPort, 0);
+    ASSERT_GT(fooPort, 0);
+    ASSERT_GT(latePort, 0);
     const struct {
         int port;
         const char* answer;
     } peers[] = {
-        {httpPort, "HTTP/1.0 400 Bad Request"},
-        {wrongMode.port(), "H"},
-        {wrongOrder.port(), "X"},
+        {httpPort, "HTTP/1.0 400 Bad Request"}, {wrongMode.port(), "H"}, {wrongOrder.port(), "TX"},
+        {telnetPort, "TELNET ready"},           {fooPort, "FOO bar"},
     };
     for (const Mode& mode : kNativeModes) {
         for (const auto& peer : peers) {
@@ -131,6 +179,18 @@ TEST_F(ForeignPeer, AnAnswerInAnotherProtocolEndsTheRunAtOnce) {
                                 std::string("does not speak the native protocol: it answered \"") +
                                     peer.answer + "\""));
         }
+    }
+    // The reader, finding no length field in the line's rest, ends the
+    // connection and says so on a line of its own first.
+    for (const Mode& mode : kNativeModes) {
+        SCOPED_TRACE(std::string(mode.name) + ", the rest of the line after the READY");
+        GroupRun run(command(mode, latePort), dir_);
+        EXPECT_EQ(run.wait(), foreignStatus(mode)) << run.err();
+        EXPECT_NE(run.err().find(fatalLine(mode, latePort,
+                                           "does not speak the native protocol: it answered "
+                                           "\"FOO bar, with more than \"")),
+                  std::string::npos)
+            << run.err();
     }
     // Nothing went past the letters: no request reached either server.
     EXPECT_TRUE(wrongMode.events("request", 0).empty());
@@ -271,6 +331,56 @@ TEST_F(ForeignPeer, TheOpeningWaitsTwentySecondsByDefault) {
     EXPECT_NE(webload.err().find(fatalLine(uploadmode::kQdwebloadDisk, port, silentText(20))),
               std::string::npos)
         << webload.err();
+}
+
+// Whether a connect to port on the loopback waits for the answer to its SYN
+// now (a line of /proc/net/tcp in state SYN_SENT, 02, to that port).
+bool connectWaitsAt(int port) {
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", unsigned(port));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "02" && remote.size() > 5 && remote.compare(remote.size() - 5, 5, wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The opening's limit counts from before the connect: a listener whose
+// queue is full takes the connect only at its SYN's retry, a second later,
+// and then says nothing. The run ends the limit after it began, with the
+// silent peer's line, not the limit after the connect.
+TEST_F(ForeignPeer, TheOpeningsLimitCountsTheSlowConnectToo) {
+    setenv("QD_IDLE_TIMEOUT", "3", 1);
+    for (const Mode& mode : kNativeModes) {
+        SCOPED_TRACE(mode.name);
+        FullListenQueue late;
+        ASSERT_GT(late.port(), 0);
+        GroupRun run(command(mode, late.port()), dir_);
+        ASSERT_TRUE(run.started());
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        while (!connectWaitsAt(late.port()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(connectWaitsAt(late.port())) << "the connect never came";
+        // The connect began before this moment; it is taken about a second
+        // after it.
+        const auto sent = std::chrono::steady_clock::now();
+        late.makeRoom();
+        const int status = run.wait();
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        EXPECT_EQ(status, silentStatus(mode)) << run.err();
+        EXPECT_NE(run.err().find(fatalLine(mode, late.port(), silentText(3))), std::string::npos)
+            << run.err();
+        // A limit that began at the connect would end a second later.
+        EXPECT_LT(waited, 3.6) << run.err();
+    }
 }
 
 }  // namespace

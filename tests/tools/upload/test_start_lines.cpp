@@ -94,24 +94,30 @@ TEST_F(StartLines, OnlyTheServersLanguageCodesGoIntoTitles) {
 
 // A relative -startdir is read from the working folder, not from basedir:
 // "tutorial" beside www is no folder, "www/tutorial" is the one in the
-// tree. A step the system refuses says why.
-TEST_F(StartLines, AStartFolderThatCannotBeEnteredSaysWhy) {
+// tree; a -basedir that is missing or a file cannot be entered either. A
+// step the system refuses says why, in the one line of the fatal error
+// (once it came twice, a bare "FatalError: ..." before it).
+TEST_F(StartLines, AFolderThatCannotBeEnteredSaysWhyOnce) {
+    writeFile("afile", "text\n");
     const struct {
-        const char* startdir;
+        std::vector<std::string> folders;
         const char* line;  // the fatal error's text; null: the run goes
     } cases[] = {
-        {"tutorial", "change directory failed: tutorial (No such file or directory)"},
-        {"www/tutorial/index.html",
+        {{"-basedir", "www", "-startdir", "tutorial"},
+         "change directory failed: tutorial (No such file or directory)"},
+        {{"-basedir", "www", "-startdir", "www/tutorial/index.html"},
          "change directory failed: www/tutorial/index.html (Not a directory)"},
-        {"www/tutorial", nullptr},
+        {{"-basedir", "nosuch"}, "change directory failed: nosuch (No such file or directory)"},
+        {{"-basedir", "afile"}, "change directory failed: afile (Not a directory)"},
+        {{"-basedir", "www", "-startdir", "www/tutorial"}, nullptr},
     };
     for (const Mode& mode : kDiskModes) {
         TestServer server(uploadmode::serverArguments(mode));
         ASSERT_TRUE(server.ok());
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(mode.name) + ", -startdir " + c.startdir);
-            GroupRun run(command(mode, server.port(), {"-basedir", "www", "-startdir", c.startdir}),
-                         dir_);
+            SCOPED_TRACE(std::string(mode.name) + ", " + c.folders[1] +
+                         (c.folders.size() > 2 ? " -startdir " + c.folders[3] : ""));
+            GroupRun run(command(mode, server.port(), c.folders), dir_);
             const int status = run.wait();
             if (!c.line) {
                 EXPECT_EQ(status, 0) << run.err();
@@ -122,6 +128,7 @@ TEST_F(StartLines, AStartFolderThatCannotBeEnteredSaysWhy) {
             }
             EXPECT_EQ(status, 241) << run.err();
             EXPECT_NE(run.err().find(fatalLine(mode, c.line)), std::string::npos) << run.err();
+            EXPECT_EQ(interrupttest::occurrences(run.err() + run.out(), c.line), 1) << run.err();
         }
     }
 }

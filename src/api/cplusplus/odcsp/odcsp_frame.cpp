@@ -3,6 +3,7 @@
 #include "api/cplusplus/odcsp/check_bits.h"
 #include "api/cplusplus/private/get_object.h"
 #include "api/cplusplus/private/object_private.h"
+#include "common/communication/oderror.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/verbose.h"
 
@@ -96,7 +97,23 @@ void OdcspOperation::addNotImplemented() {
 }
 
 QD_API_Error OdcspOperation::result() const {
-    return QD_API_Error::fromPrivate_(reasons_);
+    const RString loss =
+        server_ != nullptr && server_->stub_.get() ? server_->stub_->lossProblem() : RString();
+    return QD_API_Error::fromPrivate_(loss.isEmpty() ? reasons_ : quotingLoss_(loss));
+}
+
+// A reason made of the stub's state alone says that the server is lost, not
+// which one nor how: the stub knows, and its reasons quote it.
+ErrorPrivate OdcspOperation::quotingLoss_(const RString& loss) const {
+    UniversalError reasons;
+    for (int i = 0; i < reasons_.reasons().count(); ++i) {
+        UniversalErrorEntry reason = reasons_.reasons()[i];
+        if (reason.source() == QD_API_SOURCE_NATIVE && isLostServerState(reason.code()) &&
+            reason.quote().isEmpty())
+            reason.setQuote(loss);
+        reasons.append(reason);
+    }
+    return ErrorPrivate(reasons);
 }
 
 void OdcspOperation::clearCache() {

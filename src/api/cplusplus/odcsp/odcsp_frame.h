@@ -116,6 +116,9 @@ class OdcspOperation {
     const char* name() const { return name_; }
 
   private:
+    // The reasons, those of a lost server quoting where it was lost.
+    ErrorPrivate quotingLoss_(const RString& loss) const;
+
     QD_Server* server_;
     const char* name_;
     ErrorPrivate reasons_;
