@@ -92,8 +92,11 @@ bool APIUpload::unreadable_(const RString& path, const RString& file, const RStr
     RString reason;
     content = openForUpload(path, reason);
     if (content.ok()) return false;
-    const int code = progress_.leftInPart(name) ? 14 : 10;
-    error = errorWithReason(QD_API_Error(), uploadReasonQuoting(code, path + " (" + reason + ")"));
+    const RString quoted = path + " (" + reason + ")";
+    // Each code spelt out, so the scan of raised reasons finds its text.
+    error = errorWithReason(QD_API_Error(), progress_.leftInPart(name)
+                                                ? uploadReasonQuoting(14, quoted)
+                                                : uploadReasonQuoting(10, quoted));
     errormessage_ = errorText(error);
     countFailure_("ErrorsDocuments", file, errormessage_);
     const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
