@@ -2735,6 +2735,42 @@ class Memory(QdjsTest):
                            "var again = [];\nfor (var i = 0; i < 20000; i++) again.push({n: i});\n"
                            "print(again.length);\n", b"caught out of memory\n20000\n")
 
+    # A function that fills the heap, catches the out of memory, lets go of
+    # what it made and reads the failure (READS_THE_FAILURE % (its head, what
+    # stands between, what takes the reading)): at once, after a call of a
+    # function, or after a pause past the second in which allocations at the
+    # limit fail at once.
+    LETS_GO = {
+        "at once": "",
+        "after a call": "    pause(0);\n",
+        "after a pause": "    msleep(1100);\n",
+    }
+    READS_THE_FAILURE = ("function pause(n) { return n; }\n"
+                         "function %s {\n"
+                         "    var k = [], f = null;\n"
+                         "    try { for (;;) k.push({n: k.length}); } catch (e) { k = null; f = e; }\n"
+                         "%s"
+                         "    %s 'reads ' + String(f);\n"
+                         "}\n")
+
+    def test_a_function_goes_on_after_an_out_of_memory_it_caught(self):
+        """As the same lines at the top level do, under a small heap (and
+        at the default one at once): what the function let go of is freed
+        before its next allocation fails (the frame the engine's own
+        interpreter left behind kept its locals alive, and the function
+        failed at the line of its loop)."""
+        for title, between in self.LETS_GO.items():
+            for options in [["-maxmemory", "4194304"]] + [[]] * (not between):
+                with self.subTest(title, options=options):
+                    name = self.script("f.js", self.READS_THE_FAILURE % ("reads()", between, "return")
+                                       + "print(reads());\n")
+                    self.expect(options + [name], b"reads out of memory\n")
+        with self.subTest("the variables of a block of the top level"):
+            name = self.script("b.js", "{\n    let k = [], f = null;\n"
+                               "    try { for (;;) k.push({n: k.length}); } catch (e) { k = null; f = e; }\n"
+                               "    print('reads ' + String(f));\n}\n")
+            self.expect(["-maxmemory", "4194304", name], b"reads out of memory\n")
+
     def test_a_later_out_of_memory_names_its_own_line(self):
         """One caught at line 2, a collection, and one at line 7: the report
         names line 7."""
@@ -2896,6 +2932,35 @@ class MemoryAcrossStoredMethods(QdjsTest):
                     failed = EVALUATION_FAILED if status else b""
                     self.expect(list(options) + [name] + arguments, stdout, stderr + failed, status,
                                 env=env)
+
+    # A method that fills the heap, catches the out of memory, lets go of
+    # what it made and hands back what it read of the failure, at once, after
+    # a call of a function or after a pause (Memory.READS_THE_FAILURE, the
+    # method's body argv[1]).
+    METHOD_READS_THE_FAILURE = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'reads', argv[1],\n"
+        "            ['(Type: string)(Name: text)(Necessity: required)(InOut: inout)'],\n"
+        "            {QD_DC_Static: 'true'});\n"
+        "s.raw = false; print(failures.join('\\n'));\n"
+        "var r = s.call({classname: className, methodname: 'reads', parameters: {text: 'given'}});\n"
+        "print(reasons(r.error) + '|' + r.parameters.text);\n")
+
+    def test_a_method_goes_on_after_an_out_of_memory_it_caught(self):
+        """The call succeeds with what the method read, confined and
+        trusted, as the same lines at the script's top level go on (the
+        method failed with 20010:3, the out of memory it had caught)."""
+        def body(between):
+            return Memory.READS_THE_FAILURE % ("reads(server, a)", between, "a.text =")
+        for options, cases in ((["-maxmemory", "4194304"],
+                                [(trust, body(between)) for trust in ["0", "1"]
+                                 for between in Memory.LETS_GO.values()]),
+                               ([], [("1", body(Memory.LETS_GO["at once"]))])):
+            self.run_with_classes(self.METHOD_READS_THE_FAILURE,
+                                  [(trust, [body], b"\n|reads out of memory\n", b"")
+                                   for trust, body in cases],
+                                  status=0, options=options)
 
     # The script runs out of memory at line 8 and catches it, with what
     # it keeps still filling the heap; a call of a method that returns at

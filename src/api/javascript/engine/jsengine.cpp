@@ -565,6 +565,18 @@ void collectZonesEarly(JSContext* cx, uint32_t maxHeapBytes) {
     if (thresholdMB < JS_GetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD))
         JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, thresholdMB);
 }
+// Code the engine's own interpreter began (a function's first calls, the
+// script, a block of it) moves on to the baseline interpreter at a loop turn
+// and leaves its first frame behind, with its local variables as they were
+// then, which the collector counts as live until the code returns: what a
+// function let go of after that (the objects it caught an out of memory
+// with, set to null) was never freed, and its next allocation at the limit
+// failed again, where the same lines with global variables went on. Code
+// that runs in the baseline interpreter from its first run on leaves no such
+// frame.
+void runInTheBaselineInterpreterAtOnce(JSContext* cx) {
+    JS_SetGlobalJitCompilerOption(cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER, 0);
+}
 }  // namespace
 
 JSContext* newContext(uint32_t maxHeapBytes) {
@@ -573,6 +585,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     JSContext* cx = JS_NewContext(maxHeapBytes);
     if (!cx) return nullptr;
     JS_SetNativeStackQuota(cx, nativeStackQuota());
+    runInTheBaselineInterpreterAtOnce(cx);
     // Script objects own C++ values on the heap (see PRIVATE_HEAP_BYTES); a
     // low base lets the collector free them every few thousand objects, so a
     // loop of client calls reuses memory instead of faulting in fresh pages.
