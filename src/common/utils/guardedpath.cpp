@@ -16,12 +16,6 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
-std::string modeText(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
-}
-
 // A folder where the kernel's guards apply: sticky, so that others cannot
 // remove or rename a name of the user's, and open to others' writes, so
 // that anyone may make a name of theirs there first.
@@ -46,6 +40,12 @@ constexpr long kProcFileSystem = 0x9fa0;
 constexpr int kOpenTries = 8;
 
 }  // namespace
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
 
 std::string guardedLinkRefusal(const struct stat& link, const struct stat& folder, uid_t user) {
     if (!guardedFolder(folder) || link.st_uid == user || link.st_uid == 0 ||

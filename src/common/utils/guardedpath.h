@@ -15,6 +15,9 @@
 // upload, what another local user points a name in /tmp at. A folder's
 // group counts as others, since it may hold other users.
 
+// A file's permission bits as the lines show them: "1777".
+std::string modeText(mode_t mode);
+
 // Why a symbolic link of that status, standing in a folder of that status,
 // is not followed for user: in a sticky folder that others may write in,
 // only a link of the user's, root's or the folder owner's is, since anyone

@@ -18,12 +18,6 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
-std::string modeText(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
-}
-
 // Why a folder on the way to the records lets someone else change where the
 // way leads, as OpenSSH judges a path it trusts: it must be root's or the
 // user's, and nobody else may write in it unless its sticky bit keeps the
