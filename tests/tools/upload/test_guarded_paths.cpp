@@ -245,9 +245,9 @@ TEST_F(GuardedPaths, AnotherUsersLinkToAFileMetByTheWalkIsNotRead) {
             const std::string why =
                 " (the symbolic link " + (mode.webload ? std::string("link.txt") : link) + theirs;
             const std::string line =
-                mode.webload ? "Error: cannot read file " + link + why + "; nothing is stored for it"
-                             : "Error: The file cannot be read; nothing is stored for it: " + link +
-                                   why;
+                mode.webload
+                    ? "Error: cannot read file " + link + why + "; nothing is stored for it"
+                    : "Error: The file cannot be read; nothing is stored for it: " + link + why;
             EXPECT_EQ(occurrences(out + err, line + "\n"), c.refused ? 1 : 0) << err << out;
             EXPECT_EQ(occurrences(out + err, "errors=" + std::string(c.refused ? "1" : "0")), 1)
                 << err << out;
