@@ -331,6 +331,16 @@ int openInput(int holder, const std::string& leaf, GuardedKind kind, bool kernel
     const int flags =
         (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC |
         O_NOCTTY | (kernelLeaf ? 0 : O_NOFOLLOW);
+    // Looked at before the open: opening a device may act on it (a
+    // watchdog, a tape that rewinds), which a look never does. What is put
+    // in its place meanwhile is caught by the look at what was opened.
+    struct stat looked;
+    if (kind == GuardedKind::kFile &&
+        ::fstatat(holder, leaf.c_str(), &looked, kernelLeaf ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(looked.st_mode) && !S_ISLNK(looked.st_mode)) {
+        problem = "not a regular file";
+        return -1;
+    }
     const int fd = ::openat(holder, leaf.c_str(), flags);
     if (fd < 0) {
         problem = errorText(errno);

@@ -41,21 +41,15 @@ bool looksRegular(const RString& path, RString& reason) {
     return true;
 }
 
+// Without blocking, and checked again once open: the name may have been
+// given to a FIFO since the look. Opened as the kernel's guards would open
+// it too: a file of the tree may be another user's link in a sticky folder
+// of it, to a private file of the user's that they mean to have uploaded.
 int openLookedRegular(const RString& path, RString& reason) {
-    struct stat status;
-    // Without blocking, and checked again once open: the name may have
-    // been given to a FIFO since the look.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = Environ::errorString(errno);
-        return -1;
-    }
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        reason = "not a regular file";
-        return -1;
-    }
-    reason = RString();
+    std::string problem;
+    bool refused = false;
+    const int fd = openGuarded(path.c_str(), GuardedKind::kFile, problem, refused);
+    reason = fd < 0 ? RString(problem.c_str()) : RString();
     return fd;
 }
 

@@ -13,8 +13,10 @@
 // Opens the file at path (a final symbolic link followed) for reading only
 // when it is a regular file: a FIFO, socket or device is never opened,
 // since an open may wait for ever (a FIFO without a writer) or act on the
-// device. The descriptor, or -1 with reason saying why ("not a regular
-// file", or the system's text).
+// device; nor is a link that the kernel's guards for folders others may
+// write in would not follow (common/utils/guardedpath.h). The descriptor,
+// or -1 with reason saying why ("not a regular file", the guards' words,
+// or the system's text).
 int openRegularFile(const RString& path, RString& reason);
 
 // The two steps of openRegularFile: the look at the path's type (false,

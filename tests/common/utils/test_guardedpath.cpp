@@ -5,7 +5,9 @@
 // lchown as root.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -186,6 +188,31 @@ TEST_F(GuardedOpen, FoldersBehindLinks) {
     EXPECT_EQ(problem, "the symbolic link " + path("x/site") +
                            " belongs to user 65534, in a folder others may write in (mode 1777)");
     EXPECT_EQ(guardedRefusal(path("x/site/"), GuardedKind::kFolder), problem);
+}
+
+// A file to read that is a device is looked at, never opened: an open may
+// act on a device (a watchdog starts, a tape rewinds). A copy of /dev/null
+// shows it, watched for opens; reached through a link it is the same.
+TEST_F(GuardedOpen, ADeviceIsNotOpenedAsAFileToRead) {
+    if (::mknod(path("device").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        std::cout << "not tried (no device node can be made here)\n";
+        return;
+    }
+    run("ln -s device link");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path("device").c_str(), IN_OPEN), 0);
+    for (const char* name : {"device", "link"}) {
+        SCOPED_TRACE(name);
+        std::string problem;
+        bool refused = true;
+        EXPECT_EQ(openGuarded(path(name), GuardedKind::kFile, problem, refused), -1);
+        EXPECT_EQ(problem, "not a regular file");
+        EXPECT_FALSE(refused);
+        alignas(struct inotify_event) char events[4096];
+        EXPECT_LE(::read(watch, events, sizeof events), 0) << "the device was opened";
+    }
+    ::close(watch);
 }
 
 }  // namespace

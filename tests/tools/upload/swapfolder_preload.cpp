@@ -13,7 +13,8 @@
 //   QD_SWAP_FIFO    when set, a FIFO is put in the place instead of a link
 //                   (QD_SWAP_LINK unused): another user who swaps a file of
 //                   the tree, QD_SWAP_FOLDER naming the file, for a FIFO
-//                   that no one writes to
+//                   that no one writes to, at an open of its content (an
+//                   O_PATH open, a look at the name, is let by)
 // once in the process's life. Built without the sanitizers: it wraps the
 // calls that their runtime wraps in the program too.
 #include <dirent.h>
@@ -74,8 +75,11 @@ void swapTheFolder() {
     }
 }
 
-bool due(const char* when, int dirfd, const char* path) {
+// A file of the tree is swapped at an open of its content: an O_PATH open
+// only looks at the name (as a walk along a path does), and reads nothing.
+bool due(const char* when, int dirfd, const char* path, int flags) {
     const char* wanted = getenv("QD_SWAP_WHEN");
+    if (getenv("QD_SWAP_FIFO") && (flags & O_PATH)) return false;
     return !swapped && wanted && strcmp(wanted, when) == 0 && opensTheFolder(dirfd, path);
 }
 
@@ -86,10 +90,10 @@ Function real(const char* name) {
 
 // The open calls, each between the two moments.
 template <typename Open>
-int openBetween(int dirfd, const char* path, Open open) {
-    const bool before = due("before-open", dirfd, path);
+int openBetween(int dirfd, const char* path, int flags, Open open) {
+    const bool before = due("before-open", dirfd, path, flags);
     if (before) swapTheFolder();
-    const bool after = !before && due("after-open", dirfd, path);
+    const bool after = !before && due("after-open", dirfd, path, flags);
     const int fd = open();
     if (after && fd >= 0) swapTheFolder();
     return fd;
@@ -110,7 +114,7 @@ int open(const char* path, int flags, ...) {
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     static auto next = real<int (*)(const char*, int, ...)>("open");
-    return openBetween(AT_FDCWD, path, [&] { return next(path, flags, mode); });
+    return openBetween(AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -119,7 +123,7 @@ int open64(const char* path, int flags, ...) {
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     static auto next = real<int (*)(const char*, int, ...)>("open64");
-    return openBetween(AT_FDCWD, path, [&] { return next(path, flags, mode); });
+    return openBetween(AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -128,7 +132,7 @@ int openat(int dirfd, const char* path, int flags, ...) {
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     static auto next = real<int (*)(int, const char*, int, ...)>("openat");
-    return openBetween(dirfd, path, [&] { return next(dirfd, path, flags, mode); });
+    return openBetween(dirfd, path, flags, [&] { return next(dirfd, path, flags, mode); });
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
@@ -137,14 +141,14 @@ int openat64(int dirfd, const char* path, int flags, ...) {
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     static auto next = real<int (*)(int, const char*, int, ...)>("openat64");
-    return openBetween(dirfd, path, [&] { return next(dirfd, path, flags, mode); });
+    return openBetween(dirfd, path, flags, [&] { return next(dirfd, path, flags, mode); });
 }
 
 DIR* opendir(const char* path) {
     static auto next = real<DIR* (*)(const char*)>("opendir");
-    const bool before = due("before-open", AT_FDCWD, path);
+    const bool before = due("before-open", AT_FDCWD, path, 0);
     if (before) swapTheFolder();
-    const bool after = !before && due("after-open", AT_FDCWD, path);
+    const bool after = !before && due("after-open", AT_FDCWD, path, 0);
     DIR* folder = next(path);
     if (after && folder) swapTheFolder();
     return folder;

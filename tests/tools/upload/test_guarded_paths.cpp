@@ -208,6 +208,59 @@ TEST_F(GuardedPaths, AnotherUsersLinkMetByTheWalkIsRefusedAndTheWalkGoesOn) {
     }
 }
 
+// The same for a link to a file: both uploaders follow a link that leads
+// out of the tree (without a question), and read the file it leads to.
+// Another user's in a sticky folder of the tree, leading to a private file
+// of root's, is a file that cannot be read, whose line names the link, its
+// owner and why; the file behind it is never opened, and the rest of the
+// walk goes on. Root's own link there is followed.
+TEST_F(GuardedPaths, AnotherUsersLinkToAFileMetByTheWalkIsNotRead) {
+    if (::geteuid() != 0) {
+        std::cout << "not tried (not root, which alone gives a link to another user)\n";
+        return;
+    }
+    const struct {
+        const char* owner;  // of the link
+        bool refused;
+    } cases[] = {{"65534", true}, {"0", false}};
+    const std::string theirs =
+        " belongs to user 65534, in a folder others may write in (mode 1777))";
+    for (const Mode& mode : uploadmode::kDiskModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", the link of user " + c.owner);
+            mustRun(std::string("cd '") + dir_ +
+                    "' && rm -rf tree private && mkdir -m 0700 private && "
+                    "echo secret-of-root > private/secret.txt && mkdir -p tree/zz && "
+                    "echo later > tree/zz/later.txt && mkdir -m 1777 tree/shared && "
+                    "ln -s ../../private/secret.txt tree/shared/link.txt && chown -h " +
+                    c.owner + " tree/shared/link.txt");
+            TouchWatch watch(path("private/secret.txt"));
+            ASSERT_TRUE(watch.ok());
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            std::string err, out;
+            EXPECT_EQ(upload(mode, server.port(), "tree", {}, err, &out), 0) << err << out;
+            const std::string link = realPathOf(path("tree").c_str()) + "/shared/link.txt";
+            // qdwebload names the link as it reads it, from its folder.
+            const std::string why =
+                " (the symbolic link " + (mode.webload ? std::string("link.txt") : link) + theirs;
+            const std::string line =
+                mode.webload
+                    ? "Error: cannot read file " + link + why + "; nothing is stored for it"
+                    : "Error: The file cannot be read; nothing is stored for it: " + link + why;
+            EXPECT_EQ(occurrences(out + err, line + "\n"), c.refused ? 1 : 0) << err << out;
+            EXPECT_EQ(occurrences(out + err, "errors=" + std::string(c.refused ? "1" : "0")), 1)
+                << err << out;
+            EXPECT_EQ(watch.touched(), !c.refused);
+            bool laterSent = false;
+            for (const std::string& logged : server.lines())
+                laterSent = laterSent || logged.find("later.txt") != std::string::npos ||
+                            logged.find(TestServer::hex("later.txt")) != std::string::npos;
+            EXPECT_TRUE(laterSent);
+        }
+    }
+}
+
 // The message texts that QD_MESSAGE_DIR points at are read at a run's first
 // message, which may come after it has connected: another user's link in
 // its place is refused before the run connects, with the line of the other
