@@ -23,6 +23,28 @@ std::string withoutEmptyQuote(const std::string& text) {
     return text;
 }
 
+// Takes the peer's name out of a line that names it: "PEER closed the
+// connection ..." becomes "it closed the connection ...", and "..., from
+// PEER" or "... to PEER" loses that end. False, the line unchanged, where
+// it does not name the peer so.
+bool withoutPeer(std::string& line, const std::string& peer) {
+    if (peer.empty()) return false;
+    const size_t at = line.find(peer + " ");
+    if (at != std::string::npos) {
+        line.replace(at, peer.size(), "it");
+        return true;
+    }
+    for (const char* link : {" from ", " to "}) {
+        const std::string end = link + peer;
+        if (line.size() >= end.size() &&
+            line.compare(line.size() - end.size(), end.size(), end) == 0) {
+            line.erase(line.size() - end.size());
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 QD_API_QDTP::QD_API_QDTP(const QD_API_String& host, int port) : medium_(new QDTPMediumUnix()) {
@@ -109,8 +131,13 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     const bool foreign = reason.source() == QDTP_SOURCE_CLIENT &&
                          (code == QDTP_HTTP_HEAD_FAILED || code == QDTP_HTTP_STATUS ||
                           (code >= QDTP_REPLY_WITHOUT_HEADER && code <= QDTP_REASONS_UNUSABLE));
-    return at + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") +
-           withoutEmptyQuote(why);
+    std::string said = withoutEmptyQuote(why);
+    const std::string peer = socketMedium->lostPeer().c_str();
+    // A reply that broke off names the peer that broke it in its own
+    // quote: the line names it once, first, and the quote says what it did.
+    if (withoutPeer(said, peer))
+        return peer + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + said;
+    return at + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + said;
 }
 
 template <class Call>

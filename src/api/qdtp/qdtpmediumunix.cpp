@@ -398,8 +398,15 @@ bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, 
         if (bodyFailed) {
             QD_TRACE(kCategory, "QDTPMediumUnix: the body ended after " << sent << " of " << length
                                                                         << " bytes");
+            // The request's own content failed, not the peer: its reasons
+            // say why, and no write failure blames the server. The half
+            // request goes with its connection, so the server never takes it
+            // and no later request follows it there.
             error.add(body->error);
-            error.add(makeQDTPError(QDTP_WRITE_FAILED, 0, 0));
+            if (!body->error.error())
+                error.add(makeContentReason(4, RString("the request's content ended after ") +
+                                                   decimal_text(sent) + " of " +
+                                                   decimal_text(length) + " bytes"));
             socket_ = QDTPSocketPtr();
             return false;
         }

@@ -13,6 +13,8 @@
 
 // The module of the uploader's own reasons.
 enum { kUploadSource = 80001 };
+// The module of the content streams' reasons.
+enum { kContentSource = 50002 };
 
 inline QD_API_String apiString(const RString& text) {
     return QD_API_String(text);

@@ -255,6 +255,9 @@ class APIUpload {
     // line of one an earlier run left in part on the server shown (its
     // error is the refusal's).
     void dropped_();
+    // The text of a failed insertion or replacement of the file at path,
+    // stored as name.
+    RString failureText_(const QD_API_Error& error, const RString& path, const RString& name) const;
     // Removes from a directory's entries (sorted) each one whose server
     // name an earlier entry has already ("a b" and "a%20b"): it is counted
     // as an error that names both, and not stored.

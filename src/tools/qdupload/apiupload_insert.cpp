@@ -104,6 +104,23 @@ bool APIUpload::unreadable_(const RString& path, const RString& file, const RStr
     return true;
 }
 
+// A reason of the content streams is the file's own failure as it was sent
+// (it shrank, grew or could not be read): the line names the file and what
+// happened, as for a file that cannot be read at all, and the other
+// reasons, which only say that the request could not go on, are left out.
+RString APIUpload::failureText_(const QD_API_Error& error, const RString& path,
+                                const RString& name) const {
+    for (int i = 0; i < error.count(); ++i) {
+        QD_API_Reason reason;
+        if (!error.reason(i, reason) || reason.source() != kContentSource) continue;
+        const RString quoted = path + " (" + plainString(reason.quote()) + ")";
+        return errorText(errorWithReason(QD_API_Error(), progress_.leftInPart(name)
+                                                             ? uploadReasonQuoting(14, quoted)
+                                                             : uploadReasonQuoting(10, quoted)));
+    }
+    return errorText(error);
+}
+
 void APIUpload::sayLeftInPart_(const RString& name, const RString& line) {
     if (line.isEmpty()) return;
     printMessage(line.c_str());
@@ -466,7 +483,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             done = true;
             break;
         }
-        failureText = errorText(result);
+        failureText = failureText_(result, path, documentName);
         errormessage_ =
             RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
             file + " not successful\n" + failureText;
@@ -582,7 +599,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
             break;
         }
         errormessage_ = RString(replacing ? "replacing of document " : "inserting of document ") +
-                        file + " not successful\n" + errorText(result);
+                        file + " not successful\n" + failureText_(result, path, generatedName);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: errormessage_ = " << errormessage_);
         if (givesUp_(result)) break;
         answer = user->askOnFailure(errormessage_);

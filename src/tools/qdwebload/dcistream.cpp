@@ -125,8 +125,27 @@ int IFStream::read(char* buffer, int len) {
     do {
         n = pread(file_->fd(), buffer, size_t(wanted), off_t(position_));
     } while (n < 0 && errno == EINTR);
-    if (n > 0) position_ += n;
+    if (n < 0) {
+        problem_ = std::strerror(errno);
+        return -1;
+    }
+    // A file that ends inside its range shrank; one whose range is read
+    // whole is checked for bytes it gained meanwhile.
+    if (n == 0 || (position_ + n > effective_.end && requested_.isDefault() && sizeChanged_())) {
+        if (n == 0 && !sizeChanged_()) problem_ = "it ended inside its range";
+        return -1;
+    }
+    position_ += n;
     return int(n);
+}
+
+bool IFStream::sizeChanged_() {
+    struct stat status;
+    if (fstat(file_->fd(), &status) != 0 || int64_t(status.st_size) == size_) return false;
+    problem_ = RString(status.st_size < size_ ? "shrank from " : "grew from ") +
+               decimal_text(long(size_)) + " to " + decimal_text(long(status.st_size)) +
+               " bytes while it was sent";
+    return true;
 }
 
 IStrStream::IStrStream(const DataPtr& data, const StreamRange& range)

@@ -80,10 +80,18 @@ class IFStream : public DcIStream {
   public:
     explicit IFStream(const PlainFilePtr& file, const StreamRange& range = StreamRange());
     int read(char* buffer, int len) override;
+    // Why the last read failed, in words for the file's line ("shrank from
+    // 300000 to 100000 bytes while it was sent", a read's error); empty
+    // while none did.
+    const RString& problem() const { return problem_; }
 
   private:
     void init_();
+    // Whether the file's size is no longer the one fitted (noted in
+    // problem_): a read of its range would then not give what was announced.
+    bool sizeChanged_();
     PlainFilePtr file_;
+    RString problem_;
 };
 
 // The range of a data block.

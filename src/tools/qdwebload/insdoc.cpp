@@ -294,6 +294,15 @@ bool InsDoc::sendContent_(const RString& path) {
     if (spooler.get()) spooler->begin();
     const bool stored = stub_->putDocument(RString(here.host()), here.port(), document_, RString());
     spooler = nullptr;
+    // The file's own failure as it was sent is the file's error, not the
+    // cache's, which only saw too few bytes come.
+    const auto* file = dynamic_cast<const IFStream*>(content.get());
+    if (file && !file->problem().isEmpty()) {
+        errorText_ =
+            "cannot read file " + path + " (" + file->problem() + "); nothing is stored for it";
+        errorCode_ = -1;
+        return false;
+    }
     if (!stored) {
         errorText_ =
             RString("Error: couldn't put document: ") +

@@ -644,7 +644,11 @@ TEST_F(QDTPMediumTest, ABodyThatEndsEarlyBreaksTheRequest) {
     QDTPMediumUnix medium;
     medium.open("127.0.0.1", server.port());
     QDTPResponsePtr response = medium.qdtp(ContentImplPtr(new ShortContent()));
-    ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
+    // The request's own content ended early, which says so: no write
+    // failure blames the server (an uploader took it as a lost server).
+    ASSERT_EQ(reasons(response->error), Codes{"50002:4"});
+    EXPECT_EQ(str(lastReason(response->error).quote()),
+              "the request's content ended after 10 of 100 bytes");
     // The server saw the connection end before the promised 100 bytes.
     ASSERT_EQ(server.events("error", 1).size(), 1u);
     EXPECT_EQ(field(server.events("error", 0)[0], "text"), "body ended early");

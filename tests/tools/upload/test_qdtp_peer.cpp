@@ -511,8 +511,9 @@ TEST_F(QdtpPeer, APeerThatSpeaksNoHttpIsNamedAtOnce) {
 
 // A web server that answers the gateway's path with a page of its own, or a
 // server of a QDTP version this client cannot agree on, speaks HTTP but not
-// QDTP: the line says so and ends with the reason's text, without the
-// colon of its empty quote; it once said the server gave no answer.
+// QDTP, as does one whose first reply head breaks off part-way: the line
+// says so and ends with the reason's text, without the colon of its empty
+// quote; it once said the server gave no answer.
 TEST_F(QdtpPeer, AWholeReplyThatIsNoQdtpReplyIsNamedAtOnce) {
     const struct {
         const char* fault;
@@ -520,6 +521,14 @@ TEST_F(QdtpPeer, AWholeReplyThatIsNoQdtpReplyIsNamedAtOnce) {
     } cases[] = {
         {"body=<html><body>Welcome</body></html>", "Header unreadable"},
         {"wrong-version=99", "Version mismatch"},
+        // The peer that broke its head off is named once, where it once was
+        // named twice, before and in the reason.
+        {"cut-head=1:61",
+         "The HTTP reply head ended early or is malformed: it closed the connection after 61 "
+         "bytes of the reply head"},
+        {"reset-head=1:61",
+         "The HTTP reply head ended early or is malformed: Connection reset by peer, after 61 "
+         "bytes of the reply head"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);

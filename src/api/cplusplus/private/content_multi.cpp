@@ -88,7 +88,9 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
         ContentImpl& part = first_();
         const int r = part.read(buffer, n);
         if (r < 0) {
-            // The failing part stays in the list with its reasons.
+            // The failing part stays in the list with its reasons, and the
+            // sequence's reader hears them: they say why it failed.
+            error.add(part.error);
             if (registered) part.registerCallback(nullptr);
             state_ = CM_ERROR;
             return r;

@@ -1,6 +1,7 @@
 #include "api/cplusplus/private/content_private.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -245,9 +246,17 @@ int ContentImpl_File::read(char* buffer, int n) {
         QD_VERBOSE_TEXT("ContentImpl_File::read(): already have an error");
         return -1;
     }
-    const int result = file_.read(buffer, n);
+    // Never past the length measured: the reader announced that many bytes
+    // to its peer, and the file must give exactly those.
+    const int left = length_ - consumed_;
+    if (n > left) n = left;
+    const int result = n > 0 ? file_.read(buffer, n) : 0;
     if (result > 0) {
         consumed_ += result;
+        if (consumed_ == length_ && changedSize_()) return -1;
+    } else if (result == 0 && n > 0) {
+        changedSize_();
+        return -1;
     } else if (result < 0) {
         QD_VERBOSE_TEXT(RString("ContentImpl_File::read(): error reading from file (errno was: ") +
                         decimal_text(file_.error()) + ")");
@@ -257,6 +266,22 @@ int ContentImpl_File::read(char* buffer, int n) {
     }
     QD_VERBOSE_TEXT(RString("ContentImpl_File::read(): had ") + decimal_text(result) + " bytes");
     return result;
+}
+
+// A file whose size changed since it was measured cannot be read whole as
+// it was announced: one that shrank ends early, one that grew holds more
+// than its length. Either is an error of the content, which says how.
+bool ContentImpl_File::changedSize_() {
+    struct stat status;
+    if (::fstat(file_.fd(), &status) != 0) return false;
+    const long measured = long(start_) + length_;
+    const long now = long(status.st_size);
+    if (now == measured && consumed_ == length_) return false;
+    const char* how = now < measured ? "shrank from " : "grew from ";
+    error.add(makeContentReason(now < measured ? 4 : 1, RString(how) + decimal_text(measured) +
+                                                            " to " + decimal_text(now) +
+                                                            " bytes while it was sent"));
+    return true;
 }
 
 void ContentImpl_File::putback(const char* data, int n) {

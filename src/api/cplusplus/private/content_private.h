@@ -171,6 +171,9 @@ class ContentImpl_File : public ContentImpl_Counted {
   private:
     // The length from the open file, which is then read from its start.
     void measure_();
+    // Whether the file's size is no longer the one measured (or the file
+    // ended before it), noted as the content's error.
+    bool changedSize_();
 
     PlainFile file_;
     int length_ = 0;

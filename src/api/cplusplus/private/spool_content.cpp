@@ -20,6 +20,25 @@ void trace(const char* text) {
     if (verboseFlag) std::cerr << text << std::endl;
 }
 
+// A spooler that closes its cache connection when the transfer fails (a
+// content that shrank, grew or could not be read), so that the cache sees
+// the document end short at once and answers the pending request instead
+// of waiting out its time-out.
+class ClosingSpooler : public Spooler {
+  public:
+    void closeOnFailure(const DcConnectionPtr& connection) { connection_ = connection; }
+
+  protected:
+    void done_() override {
+        if (error().failed() && connection_.get())
+            connection_->doTheHack(TransparentIO::HACK_CLOSE);
+        connection_ = nullptr;
+    }
+
+  private:
+    DcConnectionPtr connection_;
+};
+
 }  // namespace
 
 ContentTIO::ContentTIO(const ContentPrivate& content) : content_(content.impl()) {}
@@ -52,7 +71,7 @@ void ContentTIO::contentReady(ContentImpl* content) {
 
 ErrorPrivate spool_content(OdStub& stub, const ContentPrivate& content, SpoolerPtr& spooler,
                            INETAddress& endpoint) {
-    SpoolerPtr built(new Spooler);
+    SmartPtr<ClosingSpooler> built(new ClosingSpooler);
     QDDcHeader header(0);
     header.refno(SPOOL_REFNO);
     header.size(content.impl()->length());
@@ -79,6 +98,7 @@ ErrorPrivate spool_content(OdStub& stub, const ContentPrivate& content, SpoolerP
     endpoint = connection->attributes().thisAddress;
     built->to(new ToTransparentIO(nullptr, TransparentIOPtr(connection.get()), -1, SINK_MAXWRITE,
                                   ToTransparentIO::bulkMaxcache(SINK_MAXWRITE)));
-    spooler = built;
+    built->closeOnFailure(connection);
+    spooler = SpoolerPtr(built.get());
     return ErrorPrivate();
 }

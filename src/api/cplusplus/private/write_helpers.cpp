@@ -117,6 +117,11 @@ ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const Obje
     const RString host(endpoint.host());
     const bool sent = version ? stub.putVersion(host, endpoint.port(), id, RString())
                               : stub.putDocument(host, endpoint.port(), id, RString());
+    // A content that failed as it was sent (a file that shrank, grew or
+    // could not be read) says why first: the cache's answer only says that
+    // too few bytes came.
+    const ContentImplPtr& source = content.impl();
+    if (source.ok() && source->error.error()) result.add(source->error);
     if (!sent) {
         QD_VERBOSE_TEXT(RString(function) +
                         "(): OdStub::putDocument() failed, error: " + decimal_text(stub.state()));
