@@ -238,9 +238,11 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     const RString asked = exists ? side.firstName : pathName;
     if (!exists) exists = storedObject_(pathName, parentName, true, found);
     if (lookupLost_()) return insBase_.error();
-    // Someone else's lock on it, which the run has named, leaves it as it is.
+    // Someone else's lock on it, which the run has named or finds before it
+    // completes it, leaves it as it is.
     const bool leftBefore = exists && progress_.leftIncompleteBefore(pathName);
-    if (exists && (leftBefore || !exist) && leftToItsHolder_(pathName, directoryName, true)) {
+    const bool heldElsewhere = leftBefore ? heldElsewhere_(found, pathName) : !exist;
+    if (exists && heldElsewhere && leftToItsHolder_(pathName, directoryName, true)) {
         ++existingCount;
         return QD_API_Error();
     }

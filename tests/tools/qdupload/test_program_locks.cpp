@@ -369,6 +369,51 @@ TEST_F(QduploadLocks, APageLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) 
     EXPECT_TRUE(records().empty());
 }
 
+// The same for a collection: the run killed while the server holds its
+// insertion leaves it recorded; bob then locks it, and the rerun says so in
+// one line, without "completing" it or asking for a lock, and keeps the
+// record until bob gives the lock back.
+TEST_F(QduploadLocks, ACollectionLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) {
+    std::unique_ptr<TestServer> held(new TestServer(uploadmode::serverArguments(
+        uploadmode::kQduploadNative,
+        {"--user", "alice:wonder", "--user", "bob:builder", "--hold", "insert:1:Name=other\\n"})));
+    ASSERT_TRUE(held->ok());
+    {
+        GroupRun killed(argv(*held, {}), dir_);
+        ASSERT_TRUE(killed.started());
+        ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
+        EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
+        EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
+    }
+    ASSERT_TRUE(held->release());
+    ASSERT_TRUE(everyConnectionClosed(*held));
+    ASSERT_EQ(records().size(), 1u);
+    lockholders::setLock(held->port(), "bob", "builder", "other", true);
+    ASSERT_EQ(holderOf(*held, "other"), "bob");
+
+    const size_t before = held->lines().size();
+    const Ended refused = run(*held, {"-exist"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all.substr(refused.out.size()),
+                          "qdupload: other is locked on the server by bob: it is left as it "
+                          "is; its record is kept, and the same command again with -exist "
+                          "completes it once the lock is given back\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, idOf(*held, "other")), 0);
+    EXPECT_EQ(holderOf(*held, "other"), "bob");
+    EXPECT_EQ(records().size(), 1u);
+
+    lockholders::setLock(held->port(), "bob", "builder", "other", false);
+    const Ended completes = run(*held, {"-exist"});
+    ASSERT_EQ(completes.status, 0) << completes.all;
+    EXPECT_EQ(occurrences(completes.all, completingLine("other")), 1) << completes.all;
+    EXPECT_EQ(statistic(completes.out, "errors"), 0) << completes.all;
+    EXPECT_TRUE(records().empty());
+}
+
 // bob holds a page's lock that no record names: -replace leaves the page
 // and the lock as they are, says who holds it and counts the error.
 TEST_F(QduploadLocks, APageSomeoneElseHoldsIsLeftWithALineThatNamesThem) {
