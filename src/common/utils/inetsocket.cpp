@@ -104,8 +104,10 @@ std::vector<INETAddress> INETSocket::addressesOf(const char* host, int port) {
 
 bool INETSocket::connectInTurn_(unsigned long timeout) {
     using Clock = std::chrono::steady_clock;
-    const long totalMs = timeout >= LONG_MAX / 1000 ? LONG_MAX : long(timeout) * 1000;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    // Longer than any wait (68 years), and short enough that the deadline
+    // cannot overflow the clock's nanoseconds and land in the past.
+    const unsigned long seconds = std::min(timeout, static_cast<unsigned long>(INT_MAX));
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     const size_t count = report_.addresses.size();
     for (size_t i = 0; i < count; ++i) {
         long limitMs = 0;

@@ -533,8 +533,10 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
         case kHostPort:
             // Refused here, before any connection: a wrong one makes every
             // page's base address fail to parse, and the run would store
-            // no page with its links.
-            if (!toolParseHostPort(argument)) {
+            // no page with its links. An empty value gives none, as it always
+            // did: the walk keeps QDHOST or "localhost", and a caller's
+            // -hopo "$HOST" with HOST unset goes on working.
+            if (!argument.isEmpty() && !toolParseHostPort(argument)) {
                 std::cerr << "Parser: " << word
                           << " is not HOST or HOST:PORT (a port 1 to 65535): \"" << argument << "\""
                           << std::endl;

@@ -72,7 +72,7 @@ enum ToolOptionKind {
     kInt16,      // strtol base 16
     kIntAuto,    // strtol base 0
     kPort,       // a decimal TCP port, 1 to 65535; anything else is an error
-    kHostPort,   // HOST or HOST:PORT (toolParseHostPort); anything else is an error
+    kHostPort,   // HOST or HOST:PORT (toolParseHostPort), or empty for none; else an error
     kSet,        // each argument added to a sorted set
     kSplitSet,   // the argument split at blanks into a sorted set
     kSplitList,  // the argument split at blanks into a list

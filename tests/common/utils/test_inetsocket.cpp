@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -541,6 +542,26 @@ TEST(INETSocketTest, SeveralAddressesAreTriedInTurnWithinTheOneTimeOut) {
     INETAddress that;
     ASSERT_TRUE(socket.thatAddress(that));
     EXPECT_TRUE(that == loopback("127.0.0.3", listener.port()));
+}
+
+// A time-out far longer than any wait (a script may give one of 2^31 - 1
+// seconds) still bounds the connect as a long one: the deadline it makes
+// must not wrap round into the past, which left each try one millisecond.
+TEST(INETSocketTest, TheLongestTimeOutsGiveEachTryItsShare) {
+    const int refused = unusedPort();
+    for (const unsigned long timeout : {2147483647ul, ULONG_MAX / 1000 - 1, ULONG_MAX}) {
+        SCOPED_TRACE(timeout);
+        INETSocket socket;
+        EXPECT_FALSE(socket.connect(std::vector<INETAddress>{loopback("127.0.0.1", refused),
+                                                             loopback("127.0.0.1", refused)},
+                                    timeout));
+        const std::vector<ConnectTry>& tries = socket.connectReport().tries;
+        ASSERT_EQ(tries.size(), 2u);
+        for (const ConnectTry& attempt : tries) {
+            EXPECT_EQ(attempt.error, ECONNREFUSED);
+            EXPECT_GT(attempt.limitMs, 1000L * 1000 * 1000);
+        }
+    }
 }
 
 // Every client connection sends without Nagle's algorithm: a request

@@ -252,8 +252,8 @@ TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
 }
 
 // -hopo is the host and port of the web server the page addresses are
-// made for ("http://" HOPO "/..."): HOST or HOST:PORT, in both programs,
-// anything else refused with the form it takes, a port pinned at its ends.
+// made for ("http://" HOPO "/..."): HOST or HOST:PORT, or empty for none,
+// in both programs, anything else refused with the form it takes, a port pinned at its ends.
 TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
     const struct {
         const char* text;
@@ -266,6 +266,9 @@ TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
                  {"my_host-2", true},
                  {"[::1]", true},
                  {"[2001:db8::7]:8080", true},
+                 // Empty is none, the walk's QDHOST or "localhost": a caller's
+                 // -hopo "$HOST" with HOST unset was always taken.
+                 {"", true},
                  {"www.example.org:abc", false},
                  {"localhost:0", false},
                  {"localhost:65536", false},
@@ -276,7 +279,6 @@ TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
                  {"user@www.example.org", false},
                  {"www example.org", false},
                  {"www.example.org ", false},
-                 {"", false},
                  {":8080", false},
                  {"[::1", false},
                  {"[]:80", false},
