@@ -135,9 +135,8 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     const std::string peer = socketMedium->lostPeer().c_str();
     // A reply that broke off names the peer that broke it in its own
     // quote: the line names it once, first, and the quote says what it did.
-    if (withoutPeer(said, peer))
-        return peer + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + said;
-    return at + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + said;
+    const std::string named = withoutPeer(said, peer) ? peer : at;
+    return named + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + said;
 }
 
 template <class Call>

@@ -305,7 +305,7 @@ RString OdStub::openingProblem() const {
 RString OdStub::lossProblem() const {
     if (openingFault_ != OPENED || state_ != OD_SERVER_NOT_RESPONDING) return RString();
     const RString server =
-        "the server at " + host_ + " port " + RString(std::to_string(port_).c_str());
+        RString("the server at ") + hostAndPortText(host_.c_str(), port_).c_str();
     switch (loss_) {
         case NOT_LOST:
             return RString();

@@ -61,9 +61,9 @@ void lookUpName(ConnectReport& report) {
         QD_VERBOSE_TEXT("INETSocket::connect(): not an internet host");
 }
 
-std::string joined(const std::vector<std::string>& texts) {
+std::string joined(const std::vector<std::string>& texts, const char* separator = ", ") {
     std::string all;
-    for (const std::string& text : texts) all += (all.empty() ? "" : ", ") + text;
+    for (size_t i = 0; i < texts.size(); ++i) all += (i == 0 ? "" : separator) + texts[i];
     return all;
 }
 
@@ -172,10 +172,8 @@ std::string connectFailureText(const std::string& peer, const ConnectReport& rep
     }
     std::vector<std::string> tries;
     for (const ConnectTry& attempt : report.tries) tries.push_back(tryText(attempt));
-    std::string line = "no connection to " + at + " at any of its " +
-                       std::to_string(report.tries.size()) + " addresses: ";
-    for (size_t i = 0; i < tries.size(); ++i) line += (i == 0 ? "" : "; ") + tries[i];
-    return line + untried;
+    return "no connection to " + at + " at any of its " + std::to_string(report.tries.size()) +
+           " addresses: " + joined(tries, "; ") + untried;
 }
 
 std::string connectFailureText(const std::string& at, int error, bool noAddress, int limitSeconds) {

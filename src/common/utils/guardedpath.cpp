@@ -66,6 +66,12 @@ void GuardedWalk::close_() {
     fd_ = -1;
 }
 
+int GuardedWalk::release_() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 bool GuardedWalk::failed_(int error, std::string& problem) {
     problem = errorText(error);
     close_();
@@ -213,9 +219,7 @@ int GuardedWalk::openFolder(const std::string& path, bool makeMissing, std::stri
         parts_.pop_front();
         if (!step_(part, problem)) return -1;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+    return release_();
 }
 
 int GuardedWalk::openHolder(const std::string& path, std::string& leaf, struct stat& folder,
@@ -247,16 +251,12 @@ int GuardedWalk::openHolder(const std::string& path, std::string& leaf, struct s
         // Missing, or no link: what the open that comes makes of it.
         leaf = part;
         folder = atStatus_;
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
+        return release_();
     }
     // The path ends in a folder ("/", "a/.."): it is its own last part.
     leaf = ".";
     folder = atStatus_;
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+    return release_();
 }
 
 namespace {

@@ -72,6 +72,8 @@ class GuardedWalk {
 
   private:
     void close_();
+    // The descriptor reached, now the caller's to close.
+    int release_();
     bool failed_(int error, std::string& problem);
     bool refuse_(const std::string& why, std::string& problem);
     bool start_(const std::string& path, std::string& problem);

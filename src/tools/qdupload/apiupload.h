@@ -258,6 +258,11 @@ class APIUpload {
     // The text of a failed insertion or replacement of the file at path,
     // stored as name.
     RString failureText_(const QD_API_Error& error, const RString& path, const RString& name) const;
+    // The error of the file at path that could not be read, for why: "The
+    // file cannot be read" where an earlier run left a part of it on the
+    // server as name (that part stays), else "...; nothing is stored for it".
+    QD_API_Error unreadableError_(const RString& path, const RString& why,
+                                  const RString& name) const;
     // Removes from a directory's entries (sorted) each one whose server
     // name an earlier entry has already ("a b" and "a%20b"): it is counted
     // as an error that names both, and not stored.

@@ -92,11 +92,7 @@ bool APIUpload::unreadable_(const RString& path, const RString& file, const RStr
     RString reason;
     content = openForUpload(path, reason);
     if (content.ok()) return false;
-    const RString quoted = path + " (" + reason + ")";
-    // Each code spelt out, so the scan of raised reasons finds its text.
-    error = errorWithReason(QD_API_Error(), progress_.leftInPart(name)
-                                                ? uploadReasonQuoting(14, quoted)
-                                                : uploadReasonQuoting(10, quoted));
+    error = unreadableError_(path, reason, name);
     errormessage_ = errorText(error);
     countFailure_("ErrorsDocuments", file, errormessage_);
     const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
@@ -113,12 +109,18 @@ RString APIUpload::failureText_(const QD_API_Error& error, const RString& path,
     for (int i = 0; i < error.count(); ++i) {
         QD_API_Reason reason;
         if (!error.reason(i, reason) || reason.source() != kContentSource) continue;
-        const RString quoted = path + " (" + plainString(reason.quote()) + ")";
-        return errorText(errorWithReason(QD_API_Error(), progress_.leftInPart(name)
-                                                             ? uploadReasonQuoting(14, quoted)
-                                                             : uploadReasonQuoting(10, quoted)));
+        return errorText(unreadableError_(path, plainString(reason.quote()), name));
     }
     return errorText(error);
+}
+
+QD_API_Error APIUpload::unreadableError_(const RString& path, const RString& why,
+                                         const RString& name) const {
+    const RString quoted = path + " (" + why + ")";
+    // Each code spelt out, so the scan of raised reasons finds its text.
+    return errorWithReason(QD_API_Error(), progress_.leftInPart(name)
+                                               ? uploadReasonQuoting(14, quoted)
+                                               : uploadReasonQuoting(10, quoted));
 }
 
 void APIUpload::sayLeftInPart_(const RString& name, const RString& line) {

@@ -134,6 +134,10 @@ class LoadWWW {
     // The system's reason of the last failed file step (errno), or 0 in
     // archive mode, whose steps have none.
     int systemError_() const;
+    // The error of a change into where that failed (errormessage_): the
+    // system's reason, or why the guards for folders others may write in
+    // refused it.
+    void chdirFailed_(const RString& where);
     // What names a directory in the set of those walked: its real path on
     // disk, its path in an archive.
     std::string walkKey_(const RString& directory) const;

@@ -46,6 +46,11 @@ int LoadWWW::systemError_() const {
     return tarMode_() ? 0 : errno;
 }
 
+void LoadWWW::chdirFailed_(const RString& where) {
+    const int error = systemError_();
+    fail_(refusedStepText("change directory failed: " + where, error, files_->chdirRefusal()));
+}
+
 int LoadWWW::cut_(const RString& path) const {
     if (tarMode_()) return 0;
     const int at = path.findEnd(basedir);
@@ -145,9 +150,7 @@ bool LoadWWW::load() {
     QD_VERBOSE_TEXT("\nLoadWWW::load: invokedir: " + invoked);
     auto enter = [&](const RString& directory) {
         if (files_->chdir(directory) == 0) return true;
-        const int error = systemError_();
-        fail_(refusedStepText("change directory failed: " + directory, error,
-                              files_->chdirRefusal()));
+        chdirFailed_(directory);
         return false;
     };
     if (!enter(basedir)) return false;
@@ -178,8 +181,7 @@ bool LoadWWW::makeFoldersAbove_(const RString& base, const RString& start) {
     for (const RString& folder : foldersBetween(base, start)) {
         // Beside the folder, where its side file lies.
         if (files_->chdir(folder) != 0 || (sideFiles && files_->chdir("../") != 0)) {
-            fail_(refusedStepText("change directory failed: " + folder, systemError_(),
-                                  files_->chdirRefusal()));
+            chdirFailed_(folder);
             return false;
         }
         folderLeftOut_ = false;
@@ -214,8 +216,7 @@ bool LoadWWW::loadDir(const RString& directory) {
         return false;
     }
     auto fail = [&](const RString& where) {
-        const int error = systemError_();
-        fail_(refusedStepText("change directory failed: " + where, error, files_->chdirRefusal()));
+        chdirFailed_(where);
         files_->closeDir();
         if (files_->chdirRefusal().empty()) return false;
         // Refused by the guards (another user's link on the way, in a folder
@@ -409,9 +410,7 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
     if (standalone || enabled_.count() == 0) update();
     if (standalone) resetStatistics();
     if (files_->chdir(directory) != 0) {
-        const int error = systemError_();
-        fail_(refusedStepText("change directory failed: " + directory, error,
-                              files_->chdirRefusal()));
+        chdirFailed_(directory);
         return false;
     }
     // The file names by type, and their MIME types: plain maps, since a

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include "common/utils/guardedpath.h"
 #include "common/utils/plainfile.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
@@ -15,10 +14,11 @@ namespace {
 // side file, and is never opened; nor is one behind a link that the
 // kernel's guards for folders others may write in would not follow
 // (another user's link in a sticky folder of the tree, to a private file).
+// The open alone: it looks at the file itself, before and after, so the
+// look of openRegularFile would only be a second one.
 bool openRegular(const RString& path, PlainFile& file) {
-    std::string reason;
-    bool refused = false;
-    const int fd = openGuarded(path.c_str(), GuardedKind::kFile, reason, refused);
+    RString reason;
+    const int fd = openLookedRegular(path, reason);
     if (fd < 0) return false;
     file.attach(fd);
     return true;

@@ -10,9 +10,23 @@
 
 namespace {
 
-// At most 1 MiB a read.
-int pieceOf(long left) {
-    return left > (1 << 20) ? (1 << 20) : int(left);
+// The first bytes of content of that size into content, at most maxBytes
+// (negative: all), each read at most 1 MiB: read(at, bytes, offset) gives
+// how many it read, 0 or less at the end or on a failure. Whether all that
+// were wanted came.
+template <typename Read>
+bool readUpTo(std::string& content, long size, long maxBytes, Read read) {
+    const long wanted = maxBytes >= 0 && maxBytes < size ? maxBytes : size;
+    content.resize(size_t(wanted));
+    long got = 0;
+    while (got < wanted) {
+        const long piece = wanted - got > (1 << 20) ? (1 << 20) : wanted - got;
+        const long n = read(&content[size_t(got)], size_t(piece), got);
+        if (n <= 0) break;
+        got += n;
+    }
+    content.resize(size_t(got));
+    return got == wanted;
 }
 
 }  // namespace
@@ -67,36 +81,25 @@ bool TFileInStream::load_(const RString& path, const TarPtr& tar, bool tarMode, 
         return fd >= 0 && loadOpen_(new PlainFile(fd), maxBytes);
     }
     if (!tar.ok() || !tar->open(path, false, 0)) return false;
-    const long size = tar->currentSize();
-    const long wanted = maxBytes >= 0 && maxBytes < size ? maxBytes : size;
-    content_.resize(size_t(wanted));
-    long got = 0;
-    while (got < wanted) {
-        const int n = tar->read(&content_[size_t(got)], unsigned(pieceOf(wanted - got)));
-        if (n <= 0) break;
-        got += n;
-    }
-    content_.resize(size_t(got));
+    const bool complete = readUpTo(
+        content_, tar->currentSize(), maxBytes,
+        [&tar](char* at, size_t bytes, long) { return long(tar->read(at, unsigned(bytes))); });
     tar->close();
-    return got == wanted;
+    return complete;
 }
 
 bool TFileInStream::loadOpen_(const PlainFilePtr& file, long maxBytes) {
     struct stat status;
     if (::fstat(file->fd(), &status) != 0) return false;
-    const long size = long(status.st_size);
-    const long wanted = maxBytes >= 0 && maxBytes < size ? maxBytes : size;
-    content_.resize(size_t(wanted));
-    long got = 0;
-    while (got < wanted) {
-        // By offset: the file may have been read before, and its
-        // descriptor is shared.
-        const ssize_t n =
-            ::pread(file->fd(), &content_[size_t(got)], size_t(pieceOf(wanted - got)), off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
-    content_.resize(size_t(got));
-    return got == wanted;
+    // By offset: the file may have been read before, and its descriptor is
+    // shared.
+    const int fd = file->fd();
+    return readUpTo(content_, long(status.st_size), maxBytes,
+                    [fd](char* at, size_t bytes, long offset) {
+                        ssize_t n;
+                        do {
+                            n = ::pread(fd, at, bytes, off_t(offset));
+                        } while (n < 0 && errno == EINTR);
+                        return long(n);
+                    });
 }
