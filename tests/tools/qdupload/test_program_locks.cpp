@@ -126,6 +126,29 @@ class QduploadLocks : public QdUploadProgram {
         return "qdupload: completing " + name + ", left incomplete by an earlier run\n";
     }
 
+    // The first upload, killed while the server holds the request that hold
+    // names, leaves one record; bob then locks the object named. held is the
+    // server, the held request let go.
+    void killedThenLockedByBob(const std::string& hold, const std::string& name,
+                               std::unique_ptr<TestServer>& held) {
+        held.reset(new TestServer(uploadmode::serverArguments(
+            uploadmode::kQduploadNative,
+            {"--user", "alice:wonder", "--user", "bob:builder", "--hold", hold})));
+        ASSERT_TRUE(held->ok());
+        {
+            GroupRun killed(argv(*held, {}), dir_);
+            ASSERT_TRUE(killed.started());
+            ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
+            EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
+            EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
+        }
+        ASSERT_TRUE(held->release());
+        ASSERT_TRUE(everyConnectionClosed(*held));
+        ASSERT_EQ(records().size(), 1u);
+        lockholders::setLock(held->port(), "bob", "builder", name, true);
+        ASSERT_EQ(holderOf(*held, name), "bob");
+    }
+
     // The -replace run, killed while the server holds its request of that
     // number; then the held request goes on for a client that is gone.
     // With bobFirst, bob locks the page while the request is held.
@@ -327,22 +350,9 @@ TEST_F(QduploadLocks, APageWhoseLockARecordNamesAloneIsLeftToItsHolderByReplace)
 // page nor the server's refusal apart; one error, no lock asked for, the
 // record kept; once bob gives it back, the next rerun completes the page.
 TEST_F(QduploadLocks, APageLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) {
-    std::unique_ptr<TestServer> held(new TestServer(uploadmode::serverArguments(
-        uploadmode::kQduploadNative, {"--user", "alice:wonder", "--user", "bob:builder", "--hold",
-                                      "insert:1:\"parameters\": \"Doc="})));
-    ASSERT_TRUE(held->ok());
-    {
-        GroupRun killed(argv(*held, {}), dir_);
-        ASSERT_TRUE(killed.started());
-        ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
-        EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
-        EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
-    }
-    ASSERT_TRUE(held->release());
-    ASSERT_TRUE(everyConnectionClosed(*held));
-    ASSERT_EQ(records().size(), 1u);
-    lockholders::setLock(held->port(), "bob", "builder", "index.html", true);
-    ASSERT_EQ(holderOf(*held, "index.html"), "bob");
+    std::unique_ptr<TestServer> held;
+    ASSERT_NO_FATAL_FAILURE(
+        killedThenLockedByBob("insert:1:\"parameters\": \"Doc=", "index.html", held));
 
     const size_t before = held->lines().size();
     const Ended refused = run(*held, {"-exist"});
@@ -374,22 +384,8 @@ TEST_F(QduploadLocks, APageLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) 
 // one line, without "completing" it or asking for a lock, and keeps the
 // record until bob gives the lock back.
 TEST_F(QduploadLocks, ACollectionLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) {
-    std::unique_ptr<TestServer> held(new TestServer(uploadmode::serverArguments(
-        uploadmode::kQduploadNative,
-        {"--user", "alice:wonder", "--user", "bob:builder", "--hold", "insert:1:Name=other\\n"})));
-    ASSERT_TRUE(held->ok());
-    {
-        GroupRun killed(argv(*held, {}), dir_);
-        ASSERT_TRUE(killed.started());
-        ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
-        EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
-        EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
-    }
-    ASSERT_TRUE(held->release());
-    ASSERT_TRUE(everyConnectionClosed(*held));
-    ASSERT_EQ(records().size(), 1u);
-    lockholders::setLock(held->port(), "bob", "builder", "other", true);
-    ASSERT_EQ(holderOf(*held, "other"), "bob");
+    std::unique_ptr<TestServer> held;
+    ASSERT_NO_FATAL_FAILURE(killedThenLockedByBob("insert:1:Name=other\\n", "other", held));
 
     const size_t before = held->lines().size();
     const Ended refused = run(*held, {"-exist"});
