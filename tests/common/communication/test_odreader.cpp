@@ -289,6 +289,122 @@ TEST_P(OdReaderTest, TextReplyForms) {
     EXPECT_EQ(str(r->text), "old");
 }
 
+// Every version gate of every reply family, at the version where its form
+// changes and the one before it: a gate moved by one version reads the
+// other form's bytes and fails one of the two rows.
+TEST_P(OdReaderTest, EveryVersionGateAtItsEdge) {
+    struct Row {
+        const char* name;
+        int version;
+        int32_t type;
+        WireFrame bytes;
+        std::function<void(const Request&)> check;
+    };
+    const auto idsAre = [](std::vector<uint32_t> want, bool ok, int32_t error) {
+        return [=](const Request& r) {
+            EXPECT_EQ(values(r.ids), want);
+            EXPECT_EQ(r.ok, ok);
+            EXPECT_EQ(r.error, error);
+        };
+    };
+    const std::string header("ODHDR\nver=1\ntype=7\nsz=3\nZ=0\n\0", 30);
+    const Row rows[] = {
+        // Id lists lead with a code word from 705 on.
+        {"id list, 704", 704, 3, body().i32(1).u32(6), idsAre({6}, true, 0)},
+        {"id list, 705", 705, 3, body().i32(0).i32(1).u32(6), idsAre({6}, true, 0)},
+        {"object id, 704", 704, 2, body().i32(0x21),
+         [](const Request& r) { EXPECT_EQ(r.id.id(), 0x21u); }},
+        {"object id, 705", 705, 2, body().i32(0).i32(0x21),
+         [](const Request& r) { EXPECT_EQ(r.id.id(), 0x21u); }},
+        // The object record's first word: a found flag up to 704, a code after.
+        {"object record, 704", 704, 7, body().i32(1).str("Title=en:a"),
+         [](const Request& r) {
+             EXPECT_TRUE(r.ok);
+             EXPECT_EQ(str(r.objectText), "Title=en:a");
+         }},
+        {"object record, 705", 705, 7, body().i32(0).str("Title=en:a"),
+         [](const Request& r) {
+             EXPECT_TRUE(r.ok);
+             EXPECT_EQ(str(r.objectText), "Title=en:a");
+         }},
+        // Query id lists: no leading word before 702, a flag from 702 to
+        // 704 (0 meaning overflow), a code word from 705 on.
+        {"query ids, 701", 701, 9, body().i32(1).u32(4), idsAre({4}, true, 0)},
+        {"query ids, 702", 702, 9, body().i32(0).i32(1).u32(4), idsAre({4}, false, OD_QUERY_OVERFLOW)},
+        {"query ids, 704", 704, 9, body().i32(1).i32(1).u32(4), idsAre({4}, true, 0)},
+        {"query ids, 705", 705, 9, body().i32(OD_QUERY_OVERFLOW).i32(1).u32(4),
+         idsAre({4}, false, OD_QUERY_OVERFLOW)},
+        // Counted objects of type 11 lead with a code word from 705 on.
+        {"counted objects, 704", 704, 11, body().i32(1).u32(5).i32(3).str("a=b"),
+         [](const Request& r) {
+             EXPECT_TRUE(r.ok);
+             EXPECT_EQ(str(r.text), "a=b");
+         }},
+        {"counted objects, 705", 705, 11, body().i32(0).i32(1).u32(5).i32(3).str("a=b"),
+         [](const Request& r) {
+             EXPECT_TRUE(r.ok);
+             EXPECT_EQ(str(r.text), "a=b");
+         }},
+        // Text replies: success is non-zero up to 702 and zero after; the
+        // header and its length come with the text from 720 on.
+        {"text success, 702", 702, 12, body().i32(1).raw("t"),
+         [](const Request& r) {
+             EXPECT_TRUE(r.ok);
+             EXPECT_EQ(str(r.text), "t");
+         }},
+        {"text success, 703", 703, 12, body().i32(1),
+         [](const Request& r) {
+             EXPECT_FALSE(r.ok);
+             EXPECT_EQ(r.error, 1);
+         }},
+        {"text form, 719", 719, 12, body().i32(0).raw(std::string("abc\0", 4)),
+         [](const Request& r) {
+             EXPECT_TRUE(r.ok);
+             EXPECT_EQ(str(r.text), "abc");
+         }},
+        {"text form, 720", 720, 12,
+         body().i32(0).u32(uint32_t(header.size())).raw(header).u32(3).raw("abc"),
+         [](const Request& r) {
+             EXPECT_TRUE(r.ok);
+             EXPECT_EQ(r.header.size(), 3);
+             EXPECT_EQ(str(r.text), "abc");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        open(row.version);
+        auto r = reply(row.type, row.bytes);
+        ASSERT_NE(r, nullptr);
+        row.check(*r);
+        expectHealthy();
+    }
+}
+
+// READY carries a code word before its message from 713 on; a 712 server's
+// body is the message alone.
+TEST_P(OdReaderTest, ReadyCodeWordFromItsVersion) {
+    struct Row {
+        int version;
+        WireFrame ready;
+        int state;
+        const char* serverString;
+    };
+    const Row rows[] = {
+        {712, body().str("ServerString$Lab server 712"), 0, "Lab server 712"},
+        {713, body().i32(0).str("ServerString$Lab server 713"), 0, "Lab server 713"},
+        {713, body().i32(OD_REORGANIZATION), OD_REORGANIZATION, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.version);
+        stub_.reset();
+        peer_.reset(new NativePeer(GetParam().wire, uint32_t(row.version), row.ready.body()));
+        stub_.reset(new FixtureStub(peer_->port(), GetParam().wire.binary));
+        EXPECT_EQ(stub_->state(), row.state);
+        EXPECT_EQ(stub_->version(), row.version);
+        EXPECT_EQ(str(stub_->serverString()), row.serverString);
+    }
+}
+
 TEST_P(OdReaderTest, CompressedBlocksMadeByCompress) {
     std::string records;
     for (int i = 0; i < 200; ++i) records += "Title=en:document number " + std::to_string(i) + "\n";

@@ -84,6 +84,14 @@ class OdStubObjectsTest : public ::testing::TestWithParam<Mode> {
             if (found.size() >= count) break;
             usleep(20000);
         }
+        // A request that was never logged fails its case here, and the
+        // case's comparisons see a marker in its place rather than reading
+        // past the end.
+        if (found.size() < count) {
+            ADD_FAILURE() << "the server logged " << found.size() << " request(s) of type "
+                          << type << ", where " << count << " were awaited";
+            found.resize(count, "<no such request logged>");
+        }
         return found;
     }
     // Every request a connection has sent, after a "stat" command as a

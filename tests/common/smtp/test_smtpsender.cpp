@@ -142,6 +142,28 @@ TEST_F(SMTPPeer, DialogueBytesOnTheWire) {
               "QUIT\r\n");
 }
 
+// The data's very first byte starts a line too: a field whose name begins
+// with a dot, set before the ones the sender adds, has its dot doubled.
+TEST_F(SMTPPeer, DotAtTheVeryStartOfTheDataIsDoubled) {
+    record_ = tempPath("smtp_firstdot");
+    const int port =
+        startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, "{}"});
+    ASSERT_GT(port, 0);
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.setFrom("ann@x");
+        sender.addRecipients("a@y");
+        sender.header().fields().set(".Early", "v");
+        sender.setBody("b");
+        EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+    }
+    EXPECT_EQ(server_.wait(), 0);
+    const std::string wire = readFile(record_);
+    const size_t data = wire.find("DATA\r\n");
+    ASSERT_NE(data, std::string::npos) << wire;
+    EXPECT_EQ(wire.substr(data + 6, 11), "..Early: v\r") << wire;
+}
+
 // Bodies with bare line feeds, CRLF and both, with dots at the start of
 // lines: the server stores each with every line end as CRLF and every dot
 // as sent (it removes the added dot only after a CRLF).

@@ -32,8 +32,15 @@ bool subsumes(JSPrincipals* first, JSPrincipals* second) {
     return first == nullptr || first == second;
 }
 
+// Eval and Function stay allowed; their text is looked at as a script's is.
+// (WebAssembly comes here too, without a text.)
+bool codeGenerationAllowed(JSContext* cx, JS::RuntimeCode kind, JS::HandleString code) {
+    if (kind == JS::RuntimeCode::JS && code) beforeCompiling(cx, code);
+    return true;
+}
+
 const JSSecurityCallbacks securityCallbacks = {
-    nullptr,  // contentSecurityPolicyAllows: eval stays allowed
+    codeGenerationAllowed,
     subsumes,
 };
 

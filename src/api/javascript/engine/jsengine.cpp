@@ -84,6 +84,8 @@ struct ContextData {
     int executionDepth = 0;
     bool realmEntered = false;
     OutOfMemory outOfMemory;
+    // Every function runs in the baseline interpreter from its first call.
+    bool baselineAtOnce = false;
     JS::PersistentRootedObject global;
     // The engine throws this very string (an atom) for an out of memory.
     JS::PersistentRootedString outOfMemoryText;
@@ -573,10 +575,75 @@ void collectZonesEarly(JSContext* cx, uint32_t maxHeapBytes) {
 // with, set to null) was never freed, and its next allocation at the limit
 // failed again, where the same lines with global variables went on. Code
 // that runs in the baseline interpreter from its first run on leaves no such
-// frame.
+// frame. That costs code whose functions run once or twice about half again
+// its time and memory (each function gets the baseline's data at its first
+// call), while only code that catches can go on after an out of memory: so
+// the engine's default holds until code that may catch is compiled.
+// The trigger is the process's, not the context's: a new context starts
+// with the engine's default again.
+void keepTheEnginesWarmUp(JSContext* cx) {
+    static const uint32_t engineDefault = [cx] {
+        uint32_t value = 0;
+        JS_GetGlobalJitCompilerOption(cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER, &value);
+        return value;
+    }();
+    JS_SetGlobalJitCompilerOption(cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER,
+                                  engineDefault);
+}
+
 void runInTheBaselineInterpreterAtOnce(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    if (data->baselineAtOnce) return;
+    data->baselineAtOnce = true;
     JS_SetGlobalJitCompilerOption(cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER, 0);
 }
+
+// Whether text may hold a catch clause, a finally block or a promise's
+// catch handler: a word found in a comment or a string only switches early.
+template <typename Char>
+bool mayCatch(const Char* text, size_t length) {
+    const auto holds = [&](const char* word, size_t size) {
+        for (size_t i = 0; i + size <= length; ++i) {
+            if (text[i] != Char(word[0])) continue;
+            size_t k = 1;
+            while (k < size && text[i + k] == Char(word[k])) ++k;
+            if (k == size) return true;
+        }
+        return false;
+    };
+    return holds("catch", 5) || holds("finally", 7);
+}
+}  // namespace
+
+void beforeCompiling(JSContext* cx, const char* bytes, size_t length) {
+    if (!dataOf(cx)->baselineAtOnce && mayCatch(bytes, length)) runInTheBaselineInterpreterAtOnce(cx);
+}
+
+void beforeCompilingUnread(JSContext* cx) {
+    runInTheBaselineInterpreterAtOnce(cx);
+}
+
+void beforeCompiling(JSContext* cx, JS::HandleString text) {
+    if (dataOf(cx)->baselineAtOnce) return;
+    JSLinearString* linear = JS_EnsureLinearString(cx, text);
+    if (!linear) {
+        // Without its characters the text is taken as one that catches.
+        JS_ClearPendingException(cx);
+        runInTheBaselineInterpreterAtOnce(cx);
+        return;
+    }
+    bool catches;
+    {
+        JS::AutoCheckCannotGC nogc;
+        const size_t length = JS::GetLinearStringLength(linear);
+        catches = JS::LinearStringHasLatin1Chars(linear)
+                      ? mayCatch(JS::GetLatin1LinearStringChars(nogc, linear), length)
+                      : mayCatch(JS::GetTwoByteLinearStringChars(nogc, linear), length);
+    }
+    if (catches) runInTheBaselineInterpreterAtOnce(cx);
+}
+
+namespace {
 }  // namespace
 
 JSContext* newContext(uint32_t maxHeapBytes) {
@@ -585,7 +652,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     JSContext* cx = JS_NewContext(maxHeapBytes);
     if (!cx) return nullptr;
     JS_SetNativeStackQuota(cx, nativeStackQuota());
-    runInTheBaselineInterpreterAtOnce(cx);
+    keepTheEnginesWarmUp(cx);
     // Script objects own C++ values on the heap (see PRIVATE_HEAP_BYTES); a
     // low base lets the collector free them every few thousand objects, so a
     // loop of client calls reuses memory instead of faulting in fresh pages.

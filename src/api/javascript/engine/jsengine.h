@@ -43,6 +43,16 @@ using GCObserver = void (*)(JSContext* cx, bool begins);
 JSContext* newContext(uint32_t maxHeapBytes);
 void destroyContext(JSContext* cx);
 
+// Told before script text is compiled (a script, a stored method's body,
+// the text of an eval or of a Function): once text that may catch an
+// exception (it holds "catch" or "finally") is compiled, every function runs
+// in the baseline interpreter from its first call, so that what a function
+// lets go of after catching an out of memory is freed (jsengine.cpp says
+// why). Precompiled code, whose text is not at hand, counts as such text.
+void beforeCompiling(JSContext* cx, const char* bytes, size_t length);
+void beforeCompiling(JSContext* cx, JS::HandleString text);
+void beforeCompilingUnread(JSContext* cx);
+
 // Installs the context's reporter and returns the previous one (null: errors
 // go to standard error as plain lines).
 ErrorReporter setErrorReporter(JSContext* cx, ErrorReporter reporter);

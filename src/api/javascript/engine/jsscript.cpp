@@ -58,6 +58,7 @@ JSScript* compileScript(JSContext* cx, const char* bytes, size_t length, const c
     options.setFileAndLine(filename, firstLine);
     JS::SourceText<char16_t> source;
     JSScript* script = nullptr;
+    beforeCompiling(cx, bytes, length);
     if (latin1Source(cx, bytes, length, source)) script = JS::Compile(cx, options, source);
     if (!script) keepPendingAsReport(cx);
     return script;
@@ -69,6 +70,7 @@ bool CompiledText::compile(JSContext* cx, const char* bytes, size_t length, cons
     options.setFileAndLine(filename, firstLine);
     JS::SourceText<char16_t> source;
     stencil_ = nullptr;
+    beforeCompiling(cx, bytes, length);
     if (latin1Source(cx, bytes, length, source))
         stencil_ = JS::CompileGlobalScriptToStencil(cx, options, source);
     if (!stencil_) keepPendingAsReport(cx);
@@ -96,6 +98,7 @@ JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length) {
     JS::TranscodeResult result = JS::DecodeStencil(cx, decodeOptions, range, &stencil);
     JSScript* script = nullptr;
     if (result == JS::TranscodeResult::Ok && stencil) {
+        beforeCompilingUnread(cx);
         JS::InstantiateOptions instantiateOptions;
         script = JS::InstantiateGlobalStencil(cx, instantiateOptions, stencil);
     }

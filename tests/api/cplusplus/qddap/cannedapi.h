@@ -2,8 +2,8 @@
 #define QD_TESTS_API_CPLUSPLUS_QDDAP_CANNEDAPI_H
 
 // A client API connection whose qddap operation records each request message
-// and answers with the next canned text: as a string content, or as a
-// content of unknown length that hands out a few bytes per read.
+// and answers with the next canned text, read as a stream reads: whole and
+// of known length, or of unknown length a few bytes per read.
 
 #include <algorithm>
 #include <string>
@@ -12,28 +12,46 @@
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/unimplemented_api.h"
 
-// Unknown length (-1), at most `piece` bytes a read.
-class TrickleContent : public ContentImpl_Passive {
+// A content that reads like a stream from the network: at most `piece`
+// bytes a read, of unknown length (-1) unless told, and what a reader hands
+// back is what it reads next, byte for byte as handed back (not the text's
+// own bytes at that place), as a stream that cannot seek keeps it.
+class StreamLikeContent : public ContentImpl_Passive {
   public:
-    TrickleContent(std::string text, int piece) : text_(std::move(text)), piece_(piece) {}
+    StreamLikeContent(std::string text, int piece, bool lengthKnown)
+        : text_(std::move(text)), piece_(piece), lengthKnown_(lengthKnown) {}
 
-    int length() override { return -1; }
-    int consumed() override { return int(position_); }
-    bool eof() override { return position_ >= text_.size(); }
+    int length() override { return lengthKnown_ ? int(text_.size()) : -1; }
+    int consumed() override { return consumed_; }
+    bool eof() override { return handedBack_.empty() && position_ >= text_.size(); }
     int read(char* buffer, int n) override {
-        const size_t k = std::min({size_t(n), size_t(piece_), text_.size() - position_});
-        text_.copy(buffer, k, position_);
-        position_ += k;
+        size_t k = std::min(size_t(n), size_t(piece_));
+        if (!handedBack_.empty()) {
+            k = std::min(k, handedBack_.size());
+            handedBack_.copy(buffer, k);
+            handedBack_.erase(0, k);
+        } else {
+            k = std::min(k, text_.size() - position_);
+            text_.copy(buffer, k, position_);
+            position_ += k;
+        }
+        consumed_ += int(k);
         return int(k);
     }
-    void putback(const char*, int n) override { position_ -= size_t(n); }
+    void putback(const char* data, int n) override {
+        handedBack_.insert(0, data, size_t(n));
+        consumed_ -= n;
+    }
     void cleanup() override {}
     void catchupLength() override {}
 
   private:
     std::string text_;
     int piece_;
+    bool lengthKnown_;
     size_t position_ = 0;
+    std::string handedBack_;
+    int consumed_ = 0;
 };
 
 class CannedAPI : public UnimplementedAPI {
@@ -70,12 +88,10 @@ class CannedAPI : public UnimplementedAPI {
         }
         const std::string answer =
             requests.size() <= answers.size() ? answers[requests.size() - 1] : "";
-        if (piece > 0) {
-            out.content = QD_API_Content(
-                ContentPrivate(ContentImplPtr(new TrickleContent(answer, piece)), nullptr));
-        } else {
-            out.content = QD_API_Content(QD_API_String(answer.data(), int(answer.size())));
-        }
+        // Without a piece size the answer comes whole, of known length.
+        out.content = QD_API_Content(ContentPrivate(
+            ContentImplPtr(new StreamLikeContent(answer, piece > 0 ? piece : 1 << 30, piece <= 0)),
+            nullptr));
         return out;
     }
 };

@@ -16,6 +16,7 @@
 #include "api/cplusplus/qddap/qddapobject.h"
 #include "api/cplusplus/qddap/qddaprequest.h"
 #include "api/cplusplus/qddap/qddapresponse.h"
+#include "cannedapi.h"
 #include "support/bytes.h"
 
 namespace {
@@ -162,6 +163,27 @@ TEST(QDDAPObject, ValuesWriteTheirWireText) {
         EXPECT_EQ(str(c.object.text()), c.text);
         EXPECT_TRUE(c.object.complete());
         EXPECT_TRUE(c.object.unsafeField().isEmpty());
+    }
+}
+
+// Objects read one after another from one stream: what the first one read
+// past its end is handed back, and the second begins with those bytes.
+TEST(QDDAPObject, ObjectsFromAStreamHandBackWhatFollowsThem) {
+    const std::string stream =
+        "QD_DAP_TYPE=String\nfirst\n\nQD_DAP_TYPE=String\nsecond\n\nQD_DAP_TYPE=Integer\n7\n\n";
+    for (int piece : {1, 7, 30, 1000}) {
+        SCOPED_TRACE(piece);
+        ContentPrivate content(ContentImplPtr(new StreamLikeContent(stream, piece, false)), nullptr);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 3; ++i) {
+            const QDDAPObject object(content);
+            EXPECT_TRUE(object.complete());
+            texts.push_back(str(object.text()));
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"QD_DAP_TYPE=String\nfirst\n\n",
+                                                   "QD_DAP_TYPE=String\nsecond\n\n",
+                                                   "QD_DAP_TYPE=Integer\n7\n\n"}));
+        EXPECT_TRUE(content.eof());
     }
 }
 

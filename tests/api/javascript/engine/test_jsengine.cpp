@@ -297,6 +297,61 @@ TEST_F(EngineTest, AReportAfterAnOutOfMemoryLeavesTheOutOfMemory) {
     EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 
+// Every function runs in the baseline interpreter from its first call once
+// code that may catch is compiled, and not before: the engine's warm-up
+// trigger is 0 from then on.
+class BaselineSwitchTest : public EngineTest {
+  protected:
+    uint32_t trigger() {
+        uint32_t value = 0;
+        EXPECT_TRUE(JS_GetGlobalJitCompilerOption(
+            cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER, &value));
+        return value;
+    }
+    void run(const std::string& text) {
+        JS::RootedScript script(cx, jse::compileScript(cx, text.data(), text.size(), "b.js", 1));
+        ASSERT_TRUE(script);
+        JS::RootedValue result(cx);
+        ASSERT_TRUE(jse::executeScript(cx, script, &result));
+    }
+};
+
+TEST_F(BaselineSwitchTest, CodeThatMayCatchSwitchesWhereverItIsCompiled) {
+    struct Case {
+        const char* name;
+        const char* text;
+    } const cases[] = {
+        {"a catch clause", "try { f(); } catch (e) {}"},
+        {"a finally block", "try { 1; } finally { 2; }"},
+        {"a promise's handler", "Promise.resolve(1).catch(function () {});"},
+        {"an eval's text", "var t = 'try { 1 } ' + 'cat' + 'ch (e) {}'; eval(t);"},
+        {"a Function's body", "new Function('try { return 1 } fin' + 'ally { }')();"},
+    };
+    const uint32_t initial = trigger();
+    EXPECT_GT(initial, 0u) << "the engine's default trigger";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopEngine();
+        startEngine(DEFAULT_HEAP_BYTES);
+        run("var plain = 0; for (var i = 0; i < 10; i++) plain += i; eval('plain + 1');");
+        EXPECT_EQ(trigger(), initial) << "code that cannot catch keeps the default";
+        run(c.text);
+        EXPECT_EQ(trigger(), 0u);
+    }
+}
+
+TEST_F(BaselineSwitchTest, PrecompiledCodeSwitches) {
+    const std::string source = "1 + 1";
+    std::string container;
+    ASSERT_TRUE(jse::encodeScript(cx, source.data(), source.size(), "pre.js", container));
+    stopEngine();
+    startEngine(DEFAULT_HEAP_BYTES);
+    EXPECT_GT(trigger(), 0u);
+    JS::RootedScript script(cx, jse::decodeScript(cx, container.data(), container.size()));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(trigger(), 0u);
+}
+
 TEST(EngineContext, ATinyHeapRefusesTheContext) {
     EXPECT_EQ(jse::newContext(1000), nullptr);
 }
