@@ -568,8 +568,9 @@ TEST_F(ResourceFileTest, AMessageTextIsReadUpToItsLimit) {
         padding.resize(written - top.size() - 1, '.');
         write("qdresource.en", top + padding + "\n");
         // A larger text is made sparse: its length alone counts.
-        if (c.topSize > written)
+        if (c.topSize > written) {
             ASSERT_EQ(truncate((dir_ + "/qdresource.en").c_str(), off_t(c.topSize)), 0);
+        }
         if (c.includedSize) {
             std::string more = "7 2 more\n";
             more += "#" + std::string(c.includedSize - more.size() - 2, '.') + "\n";
