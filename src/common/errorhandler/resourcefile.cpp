@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,26 +80,81 @@ int openMessageFile(const char* sourceName, const char* what, const RString& pat
     return -1;
 }
 
-// The whole of an opened file; what a read error leaves out is not there.
-std::string contentOf(int fd) {
-    std::string content;
+// The bytes the message texts may take, a text and the files it includes
+// together: another user's text in a shared folder (a sparse file of
+// gigabytes costs them nothing) must not take the program's memory and
+// time. The QD_MESSAGE_TEXT_LIMIT setting, a whole number of bytes above
+// 0; else 4 MiB, ten times the texts the programs ship.
+size_t textLimit() {
+    constexpr size_t kDefault = size_t(4) << 20;
+    const char* text = std::getenv("QD_MESSAGE_TEXT_LIMIT");
+    if (!text || *text < '0' || *text > '9') return kDefault;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || bytes == 0 || bytes > SIZE_MAX / 2) return kDefault;
+    return size_t(bytes);
+}
+
+// The line for a message file left unread for its size.
+void tellTooLarge(const char* sourceName, const char* what, const RString& path, off_t size,
+                  size_t room) {
+    std::cerr << '\n'
+              << sourceName << ": the " << what << ' ' << path.c_str() << " is not read: it holds "
+              << (long long)size << " bytes, more than the " << room
+              << " the texts may still take (QD_MESSAGE_TEXT_LIMIT)" << std::endl;
+}
+
+// At most room bytes of an opened file, in content; false when it holds
+// more (content is then empty). What a read error leaves out is not there.
+bool contentOf(int fd, size_t room, std::string& content) {
+    content.clear();
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const size_t wanted = std::min(sizeof buffer, room + 1 - content.size());
+        const ssize_t n = ::read(fd, buffer, wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         content.append(buffer, size_t(n));
+        if (content.size() > room) {
+            content.clear();
+            return false;
+        }
     }
-    return content;
+    return true;
 }
 
-// The status of the message text at path, when it may be read.
+// The status of the message text at path, when it may be read: a text
+// larger than the limit is not, and says so.
 bool readableText(const char* sourceName, const RString& path, struct stat& st) {
     const int fd = openMessageFile(sourceName, "message file", path);
     if (fd < 0) return false;
     const bool known = ::fstat(fd, &st) == 0;
     ::close(fd);
+    if (known && size_t(st.st_size) > textLimit()) {
+        tellTooLarge(sourceName, "message file", path, st.st_size, textLimit());
+        return false;
+    }
     return known;
+}
+
+// Whether a database of that status in that folder is trusted: it is the
+// user's, root's or the folder owner's. In a folder others may write in
+// anyone may put a database there, newer than the text, for its words to
+// be printed as the user's messages.
+bool trustedDatabase(const struct stat& db, const RString& folder) {
+    if (db.st_uid == ::geteuid() || db.st_uid == 0) return true;
+    struct stat status;
+    return ::stat(folder.c_str(), &status) == 0 && db.st_uid == status.st_uid;
+}
+
+// Removes the file made at path, which the descriptor holds, when the name
+// still leads to it: never what someone else put in its place.
+void removeMade(const std::string& path, int fd) {
+    struct stat named, made;
+    if (::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &made) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
+        ::unlink(path.c_str());
 }
 
 // The database library opens a file by its path: the path of a descriptor
@@ -223,7 +281,8 @@ bool ResourceFile::load_db() {
     bool compiled = true;
     if (readableText(sourceName(), textPath, text)) {
         entry.textPath = textPath;
-        if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime)
+        if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime ||
+            !trustedDatabase(db, directory_))
             compiled = compile_(entry, text.st_mode & 0666);
     }
     if (compiled && statPath(entry.dbPath, db) && open_(entry)) return true;
@@ -237,41 +296,43 @@ bool ResourceFile::load_db() {
     return false;
 }
 
-// Compiles into a temporary file that replaces the database only when it is
-// complete, so an interrupted compilation never leaves a stamped but partial
-// database behind: the next run compiles again. The database gets the text
-// file's permissions whatever the umask, so everyone who may read the texts
-// may read the database that the first of them wrote.
+// Compiles into a file of its own that replaces the database only when it
+// is complete, so an interrupted compilation never leaves a stamped but
+// partial database behind: the next run compiles again. The file is made
+// under a name nobody can know beforehand (mkstemp), so nothing another
+// user put in the folder is written into, followed or removed; a failed
+// compilation removes that file alone and leaves the database as it was
+// (it is not read, being older than the text). The database gets the text
+// file's permissions whatever the umask, so everyone who may read the
+// texts may read the database that the first of them wrote.
 bool ResourceFile::compile_(ResourceFileEntry& entry, unsigned mode) {
-    RString temporary = entry.dbPath + RString(".tmp");
-    char pid[24];
-    std::snprintf(pid, sizeof pid, ".%ld", static_cast<long>(::getpid()));
-    temporary += pid;
-    ::unlink(temporary.c_str());
-
-    // Made anew (O_EXCL): a name someone else put there meanwhile, a link
-    // among them, is never followed or written into.
+    std::string temporary = std::string(entry.dbPath.c_str()) + ".XXXXXX";
+    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0) {
+        entry.state = ResourceFileEntry::FAILED;
+        return false;
+    }
+    // The library opens by path: the descriptor's path opens the file made,
+    // whatever its name leads to by now.
     BSD_Hash db;
-    bool created = db.open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660, nullptr) == 0;
+    const bool created = db.open(descriptorPath(fd).c_str(), O_RDWR | O_TRUNC, 0600, nullptr) == 0;
     MessageKey key(STAMP_SOURCE, STAMP_CODE);
     DBT stamp = {const_cast<char*>(STAMP), sizeof STAMP - 1};
-    if (!created || db.putUnique(&key.dbt, &stamp) != 0) {
-        if (created) db.close();
-        ::unlink(temporary.c_str());
-        // Like a failed rebuild in place: the outdated database goes too.
-        ::unlink(entry.dbPath.c_str());
-        entry.state = ResourceFileEntry::FAILED;
-        return false;
+    bool written = created && db.putUnique(&key.dbt, &stamp) == 0;
+    if (written) {
+        entry.count = 0;
+        textRoom_ = textLimit();
+        readTextFile_(db, entry, entry.textPath, 0);
     }
-    entry.count = 0;
-    readTextFile_(db, entry, entry.textPath, 0);
-    if (db.close() != 0 || ::chmod(temporary.c_str(), mode_t(mode)) != 0 ||
-        ::rename(temporary.c_str(), entry.dbPath.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (created) written = db.close() == 0 && written;
+    written = written && ::fchmod(fd, mode_t(mode)) == 0 &&
+              ::rename(temporary.c_str(), entry.dbPath.c_str()) == 0;
+    if (!written) {
+        removeMade(temporary, fd);
         entry.state = ResourceFileEntry::FAILED;
-        return false;
     }
-    return true;
+    ::close(fd);
+    return written;
 }
 
 bool ResourceFile::compileInMemory_(ResourceFileEntry& entry) {
@@ -281,6 +342,7 @@ bool ResourceFile::compileInMemory_(ResourceFileEntry& entry) {
     DBT stamp = {const_cast<char*>(STAMP), sizeof STAMP - 1};
     if (db->putUnique(&key.dbt, &stamp) != 0) return false;
     entry.count = 0;
+    textRoom_ = textLimit();
     readTextFile_(*db, entry, entry.textPath, 0);
     entry.db = db;
     entry.state = ResourceFileEntry::OPEN;
@@ -290,7 +352,15 @@ bool ResourceFile::compileInMemory_(ResourceFileEntry& entry) {
 bool ResourceFile::open_(ResourceFileEntry& entry) {
     BSD_HashPtr db(new BSD_Hash);
     const int fd = openMessageFile(sourceName(), "message database", entry.dbPath);
-    const bool opened = fd >= 0 && db->open(descriptorPath(fd).c_str(), 0, 0660, nullptr) == 0;
+    struct stat status;
+    const bool trusted =
+        fd >= 0 && ::fstat(fd, &status) == 0 && trustedDatabase(status, directory_);
+    if (fd >= 0 && !trusted)
+        std::cerr << '\n'
+                  << sourceName() << ": the message database " << entry.dbPath.c_str()
+                  << " is not read: it belongs to user " << status.st_uid
+                  << ", neither yours, root's nor the folder owner's" << std::endl;
+    const bool opened = trusted && db->open(descriptorPath(fd).c_str(), 0, 0660, nullptr) == 0;
     if (fd >= 0) ::close(fd);
     if (opened) {
         MessageKey key(STAMP_SOURCE, STAMP_CODE);
@@ -309,10 +379,16 @@ bool ResourceFile::open_(ResourceFileEntry& entry) {
 void ResourceFile::readTextFile_(BSD_Hash& db, ResourceFileEntry& entry, const RString& path,
                                  int depth) {
     if (path.length() == 0) return;
-    const int fd =
-        openMessageFile(sourceName(), depth == 0 ? "message file" : "included message file", path);
-    std::istringstream in(fd >= 0 ? contentOf(fd) : std::string());
+    const char* what = depth == 0 ? "message file" : "included message file";
+    const int fd = openMessageFile(sourceName(), what, path);
+    std::string content;
+    struct stat status = {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || size_t(status.st_size) > textRoom_ ||
+                    !contentOf(fd, textRoom_, content)))
+        tellTooLarge(sourceName(), what, path, status.st_size, textRoom_);
     if (fd >= 0) ::close(fd);
+    textRoom_ -= content.size();
+    std::istringstream in(content);
     std::string physical;
     std::string logical;
     bool continued = false;

@@ -80,6 +80,7 @@ class ResourceFile {
     RString language_;
     RString message_;
     ResourceFileEntryPtr current_;
+    size_t textRoom_ = 0;  // bytes the texts being read may still take
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include "common/errorhandler/resourcefile.h"
 #include "common/utils/environ.h"
 #include "common/utils/guardedpath.h"
+#include "common/utils/outputpath.h"
 #include "common/utils/verbose.h"
 #include "tools/upload/toolident.h"
 
@@ -693,7 +694,7 @@ void refuseGuardedPaths(const ToolSettings& settings, bool fromArchive) {
     refuseGuardedMessageTexts(settings.string(kOptLanguage));
     const RString& log = settings.string(kOptLogFile);
     if (!log.isEmpty()) {
-        const std::string why = guardedRefusal(log.c_str(), GuardedKind::kOutput);
+        const std::string why = outputPathRefusal(log.c_str());
         if (!why.empty()) fatalError(refusedPathLine("-logfile", log, why).c_str(), -16);
     }
     if (fromArchive) return;
@@ -712,7 +713,7 @@ void refuseGuardedPaths(const ToolSettings& settings, bool fromArchive) {
 void redirectToolOutput(const RString& path) {
     std::string problem;
     bool refused = false;
-    const int fd = openGuarded(path.c_str(), GuardedKind::kOutput, problem, refused);
+    const int fd = openOutputPath(path.c_str(), problem, refused);
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

@@ -247,16 +247,19 @@ void warnOfOverruledOptions(const ToolSettings& settings);
 // the kernel's guards for folders that others may write in judge them
 // (common/utils/guardedpath.h), whatever the machine sets them to: the log,
 // and the base and start folders where they lie on the disk (fromArchive
-// false). One refused ends the run with one line that names the path, its
-// owner and why: tool error -16 for the log, as for a log that cannot be
-// opened, -15 for a folder.
+// false). The log, a file the run writes, is judged by the output rule
+// too (common/utils/outputpath.h): no folder on its way that another user
+// may change, no file with a second name. One refused ends the run with
+// one line that names the path, its owner or mode and why: tool error -16
+// for the log, as for a log that cannot be opened, -15 for a folder.
 void refuseGuardedPaths(const ToolSettings& settings, bool fromArchive);
 
 // The -logfile setting: standard output and standard error go into the
 // file (made anew) from here on; what was written before is flushed to
-// where it was going. The file is opened as refuseGuardedPaths judges it,
-// and a FIFO only where a process reads it, never waiting for one. A file
-// that cannot be opened ends the program with tool error -16.
+// where it was going. The file is opened as refuseGuardedPaths judges it
+// (what changed at its name since is judged again, and refused with the
+// same line), and a FIFO only where a process reads it, never waiting for
+// one. A file that cannot be opened ends the program with tool error -16.
 void redirectToolOutput(const RString& path);
 
 #endif

@@ -433,3 +433,171 @@ TEST_F(ResourceFileTest, TheGuardsOfAFolderOthersMayWriteInDecideWhatIsRead) {
         EXPECT_NE(errors.find("\nResourceFile: the " + c.told), std::string::npos) << errors;
     }
 }
+
+// A message folder that other users share (root's, sticky and open to
+// everyone, or a folder of its owner's), where another local user may put a
+// database beside the text: only the user's, root's or the folder owner's
+// database is read. Another user's is compiled over from the text, however
+// new it is, and without a text left unread with a line; the folder
+// owner's, as the user's own, is read while it is not older than the text.
+TEST_F(ResourceFileTest, OnlyADatabaseOfTheUsersRootsOrTheFolderOwnersIsRead) {
+    if (geteuid() != 0) {
+        std::cout << "not tried (not root, which alone gives a file to another user)\n";
+        return;
+    }
+    const std::string shared = dir_ + "/shared", words = dir_ + "/words";
+    const struct {
+        const char* name;
+        const char* folderOwner;
+        const char* dbOwner;
+        bool newer;       // the database is newer than the text
+        bool withText;    // the text lies beside it
+        const char* got;  // what (7, 1) reads
+    } cases[] = {
+        {"another user's newer database", "0", "64001", true, true, "the text's words"},
+        {"another user's database, no text", "0", "64001", true, false, ""},
+        {"the folder owner's newer database", "64002", "64002", true, true, "MAL-TEXT"},
+        {"the folder owner's older database", "64002", "64002", false, true, "the text's words"},
+        {"another user's newer database in the owner's folder", "64002", "64001", true, true,
+         "the text's words"},
+        {"root's newer database", "0", "0", true, true, "MAL-TEXT"},
+    };
+    // The planted database, compiled in a folder of its own.
+    run("mkdir -m 0755 '" + words + "'");
+    std::ofstream(words + "/qdresource.en") << "7 1 MAL-TEXT\n";
+    ResourceFile::instance().setDirectory(words.c_str());
+    ASSERT_EQ(lookup(7, 1), "MAL-TEXT");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("rm -rf '" + shared + "' && mkdir -m 1777 '" + shared + "' && chown " + c.folderOwner +
+            " '" + shared + "' && cd '" + shared + "' && cp '" + words +
+            "/qdresource.en.db' . && chown " + c.dbOwner + " qdresource.en.db && " +
+            (c.withText ? "echo \"7 1 the text's words\" > qdresource.en && " : "") +
+            (c.withText ? (c.newer ? "touch -d 2001-01-01 qdresource.en && "
+                                     "touch -d 2002-01-01 qdresource.en.db"
+                                   : "touch -d 2002-01-01 qdresource.en && "
+                                     "touch -d 2001-01-01 qdresource.en.db")
+                        : "true"));
+        ResourceFile::setInstance(new ResourceFile);
+        ResourceFile::instance().setDirectory(shared.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lookup(7, 1), c.got);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string line = "\nResourceFile: the message database " + shared +
+                                 "/qdresource.en.db is not read: it belongs to user 64001, "
+                                 "neither yours, root's nor the folder owner's\n";
+        EXPECT_EQ(errors.find(line) != std::string::npos, !c.withText) << errors;
+    }
+}
+
+// The compiled database is written under a name nobody can know
+// beforehand: folders another user planted at names a run might choose
+// (the database's name with ".tmp." and the process id, for this process
+// and the next ones) neither stop the compilation nor lose the database,
+// and stay as they were. A compilation whose database cannot take its
+// place removes only the file it made.
+TEST_F(ResourceFileTest, TheDatabaseIsWrittenUnderANameNobodyCanHold) {
+    write("qdresource.en", "7 1 old\n");
+    touch("qdresource.en", 1000000);
+    EXPECT_EQ(lookup(7, 1), "old");
+    touch("qdresource.en.db", 1000000);
+    write("qdresource.en", "7 1 new\n");
+    touch("qdresource.en", 2000000);
+    std::set<std::string> planted;
+    for (long pid = getpid(); pid < getpid() + 4; ++pid) {
+        const std::string name = "qdresource.en.db.tmp." + std::to_string(pid);
+        ASSERT_EQ(mkdir((dir_ + "/" + name).c_str(), 0755), 0);
+        planted.insert(name);
+    }
+    ResourceFile::setInstance(new ResourceFile);
+    ResourceFile::instance().setDirectory(dir_.c_str());
+    EXPECT_EQ(lookup(7, 1), "new");
+    std::set<std::string> expected = planted;
+    expected.insert({"qdresource.en", "qdresource.en.db"});
+    EXPECT_EQ(files(), expected);
+    // The database written holds the new text: a later run reads it.
+    ResourceFile::setInstance(new ResourceFile);
+    ResourceFile::instance().setDirectory(dir_.c_str());
+    EXPECT_EQ(lookup(7, 1), "new");
+    EXPECT_EQ(ResourceFile::instance().entry("en")->count, 0);
+
+    // A folder in the database's place, with something in it: the
+    // compilation's file cannot take its place, and goes.
+    run("cd '" + dir_ +
+        "' && rm -rf qdresource.en.db* && mkdir qdresource.en.db && "
+        "touch qdresource.en.db/kept");
+    ResourceFile::setInstance(new ResourceFile);
+    ResourceFile::instance().setDirectory(dir_.c_str());
+    EXPECT_EQ(lookup(7, 1), "new");
+    EXPECT_EQ(files(), (std::set<std::string>{"qdresource.en", "qdresource.en.db"}));
+    EXPECT_EQ(access((dir_ + "/qdresource.en.db/kept").c_str(), F_OK), 0);
+}
+
+// A message text, with the files it includes, is read up to
+// QD_MESSAGE_TEXT_LIMIT bytes (4 MiB unless set): one that would pass it is
+// not read, with a line, and its texts are the built-in ones, so another
+// user's sparse text of many MiB costs neither memory nor time.
+TEST_F(ResourceFileTest, AMessageTextIsReadUpToItsLimit) {
+    const std::string text = "7 1 read\n";  // 9 bytes
+    const struct {
+        const char* name;
+        const char* limit;     // QD_MESSAGE_TEXT_LIMIT, nullptr unset
+        size_t topSize;        // the text's bytes (padded with a comment)
+        size_t includedSize;   // an included file's bytes, 0 none
+        const char* got;       // (7, 1)
+        const char* included;  // (7, 2), from the included file
+        const char* told;      // the line's path and figures, "" none
+    } cases[] = {
+        {"the text at the limit", "64", 64, 0, "read", "", ""},
+        {"the text a byte past it", "64", 65, 0, "", "", "message file @/qdresource.en:65:64"},
+        {"the text and its include at the limit", "64", 40, 24, "read", "more", ""},
+        {"the include a byte past what is left", "64", 40, 25, "read", "",
+         "included message file @/more:25:24"},
+        {"the default limit, a sparse text of 64 MiB", nullptr, size_t(64) << 20, 0, "", "",
+         "message file @/qdresource.en:67108864:4194304"},
+        {"a limit that is no number gives the default", "4k", size_t(4) << 20 | 1, 0, "", "",
+         "message file @/qdresource.en:4194305:4194304"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir_ + "'/qdresource.en* '" + dir_ + "/more'").c_str());
+        std::string top = text;
+        if (c.includedSize) top += "include \"more\"\n";
+        std::string padding = "#";
+        const size_t written = std::min(c.topSize, size_t(4096));
+        padding.resize(written - top.size() - 1, '.');
+        write("qdresource.en", top + padding + "\n");
+        // A larger text is made sparse: its length alone counts.
+        if (c.topSize > written) {
+            ASSERT_EQ(truncate((dir_ + "/qdresource.en").c_str(), off_t(c.topSize)), 0);
+        }
+        if (c.includedSize) {
+            std::string more = "7 2 more\n";
+            more += "#" + std::string(c.includedSize - more.size() - 2, '.') + "\n";
+            write("more", more);
+        }
+        if (c.limit)
+            setenv("QD_MESSAGE_TEXT_LIMIT", c.limit, 1);
+        else
+            unsetenv("QD_MESSAGE_TEXT_LIMIT");
+        ResourceFile::setInstance(new ResourceFile);
+        ResourceFile::instance().setDirectory(dir_.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lookup(7, 1), c.got);
+        EXPECT_EQ(lookup(7, 2), c.included);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        unsetenv("QD_MESSAGE_TEXT_LIMIT");
+        std::string told = c.told;
+        if (told.empty()) {
+            EXPECT_EQ(errors.find("is not read"), std::string::npos) << errors;
+            continue;
+        }
+        told.replace(told.find('@'), 1, dir_);
+        const size_t first = told.find(':'), second = told.find(':', first + 1);
+        const std::string line =
+            "\nResourceFile: the " + told.substr(0, first) + " is not read: it holds " +
+            told.substr(first + 1, second - first - 1) + " bytes, more than the " +
+            told.substr(second + 1) + " the texts may still take (QD_MESSAGE_TEXT_LIMIT)\n";
+        EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    }
+}
