@@ -115,6 +115,7 @@ bool LoadWWW::load() {
     clearError_();
     resetStatistics();
     progress_ = UploadProgress(record, replaceDocs);
+    progress_.setServerLook([this](const RString& name) { return onServer_(name); });
     locks_.setRecord(record);
     stub_->watchLocks(&locks_);
     // Before anything else: an earlier run's lock would refuse this one its
