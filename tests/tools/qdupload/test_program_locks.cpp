@@ -389,8 +389,8 @@ TEST_F(QduploadLocks, APageLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) 
 // the next rerun completes the page.
 TEST_F(QduploadLocks, APageLockedByTheUsersOtherConnectionIsTriedAsTheUsersOwn) {
     std::unique_ptr<TestServer> held;
-    ASSERT_NO_FATAL_FAILURE(killedThenLockedByBob("insert:1:\"parameters\": \"Doc=",
-                                                  "index.html", held, "alice", "wonder"));
+    ASSERT_NO_FATAL_FAILURE(killedThenLockedByBob("insert:1:\"parameters\": \"Doc=", "index.html",
+                                                  held, "alice", "wonder"));
 
     const size_t before = held->lines().size();
     const Ended refused = run(*held, {"-exist"});

@@ -183,8 +183,7 @@ TEST_F(RecordWhole, AHeadPageKilledBeforeItsHintStaysRecordedUntilARunMakesItThe
         std::string whole;
         const std::vector<std::string> log =
             referenceLog(mode, std::string("head-ref-") + mode.name, &whole);
-        ASSERT_NE(whole.find("index.html hints: FullCollectionHead\n"), std::string::npos)
-            << whole;
+        ASSERT_NE(whole.find("index.html hints: FullCollectionHead\n"), std::string::npos) << whole;
         const int headStep = requestHolding(log, "", head);
         ASSERT_GT(headStep, 1);
         // Over QDTP the held request is served once it is let go, lost
@@ -211,8 +210,11 @@ TEST_F(RecordWhole, AHeadPageKilledBeforeItsHintStaysRecordedUntilARunMakesItThe
              {"-txt"},
              "the options of this run leave it out: its record is kept, and with options that "
              "take it in, "},
-            {"its file removed", "rm index.html", {}, "its file is gone: its record is kept, and "
-                                                      "with the file back, "},
+            {"its file removed",
+             "rm index.html",
+             {},
+             "its file is gone: its record is kept, and "
+             "with the file back, "},
         };
         for (const auto& rerun : reruns) {
             SCOPED_TRACE(rerun.what);
@@ -285,9 +287,8 @@ TEST_F(RecordWhole, ARerunSaysIncompleteOfNoDocumentTheServerHoldsNothingOfOrWho
                 // FIFO.
                 if (mode.tar && change.change != std::string("rm a.txt")) continue;
                 if (change.unreadable && noSetpriv) continue;
-                const std::string folder = treeFolder(std::string(mode.name) +
-                                                      (whole ? "-whole-" : "-nothing-") +
-                                                      change.what);
+                const std::string folder = treeFolder(
+                    std::string(mode.name) + (whole ? "-whole-" : "-nothing-") + change.what);
                 TestServer server(uploadmode::serverArguments(mode));
                 ASSERT_TRUE(server.ok());
                 // Whole: held once the server has taken the content (the
@@ -307,8 +308,7 @@ TEST_F(RecordWhole, ARerunSaysIncompleteOfNoDocumentTheServerHoldsNothingOfOrWho
                 archive(folder);
                 std::vector<std::string> args =
                     change.unreadable ? launcher : std::vector<std::string>{};
-                const std::vector<std::string> command =
-                    rerunArguments(mode, server.port(), {});
+                const std::vector<std::string> command = rerunArguments(mode, server.port(), {});
                 args.insert(args.end(), command.begin(), command.end());
                 for (const char* which : {"the rerun", "the run after it"}) {
                     SCOPED_TRACE(which);
