@@ -214,9 +214,10 @@ class APIUpload {
     // leaves it as it is, which the run has said or says now.
     bool heldElsewhere_(const QD_API_Object& found, const RString& name);
     // What the server holds of the object of that name, which an earlier
-    // run left in part: one look-up by its name, and over the native
-    // protocol for a document its statistics.
-    UploadProgress::OnServer onServer_(const RString& name);
+    // run left in part (headDue: at the step that makes it its folder's
+    // head): one look-up by its name, and over the native protocol for a
+    // document its statistics.
+    UploadProgress::OnServer onServer_(const RString& name, bool headDue);
     // The writes of a document begin: recorded, unless the insertion of an
     // empty file is refused whatever happens. headPage: a page that its
     // folder is to name as its head, a step of its own after the page.

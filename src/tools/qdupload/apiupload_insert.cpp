@@ -153,16 +153,18 @@ bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool
     return true;
 }
 
-UploadProgress::OnServer APIUpload::onServer_(const RString& name) {
+UploadProgress::OnServer APIUpload::onServer_(const RString& name, bool headDue) {
     using OnServer = UploadProgress::OnServer;
     QD_API_Object found;
     if (!insBase_.object(name, found))
         return noteServerLost_(insBase_.error()) ? OnServer::kUnknown : OnServer::kNothing;
-    // A folder's head page is whole only once its folder names it so.
+    // A folder's head page is whole only once its folder names it so; one
+    // that a run left at that step is otherwise whole.
     const AttributeEntry* hints = objectAttributes(found).get(RString("PresentationHints"));
     if (collectionHeads && namesFolderHead(lastElement(name)) &&
         !(hints && hints->values().contains(RString("FullCollectionHead"))))
         return OnServer::kInPart;
+    if (headDue) return OnServer::kWhole;
     // Over QDTP the rest of an object goes in one request.
     if (!nativeStub) return OnServer::kWhole;
     // A page's anchors follow it one by one, and nothing on the server
@@ -370,6 +372,7 @@ bool APIUpload::storedObject_(const RString& name, const RString& parentName, bo
 
 bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentName) {
     if (!collectionHeads || !namesFolderHead(file)) return true;
+    progress_.headStep();
     if (addCollHead(documentName)) {
         user->message("HTML document is FullCollectionHead");
         return true;

@@ -169,9 +169,10 @@ class LoadWWW {
     // record kept).
     bool headOfItsFolder_(const RString& file, const RString& documentName);
     // What the server holds of the object of that name, which an earlier
-    // run left in part: its look-up by name, its record, and for a document
-    // its statistics.
-    UploadProgress::OnServer onServer_(const RString& name);
+    // run left in part (headDue: at the step that makes it its folder's
+    // head): its look-up by name, its record, and for a document its
+    // statistics.
+    UploadProgress::OnServer onServer_(const RString& name, bool headDue);
     // After a write of the object `name` that failed: true, with a line
     // that says so (and whom the server names), when someone else holds a
     // lock on it. Where an earlier run left it incomplete its record is

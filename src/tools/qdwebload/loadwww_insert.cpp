@@ -506,6 +506,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
 
 bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName) {
     if (!collectionHeads || !namesFolderHead(file)) return true;
+    progress_.headStep();
     locks_.forgetRefusal();
     if (addCollHead(documentName)) {
         user->message("HTML document is FullCollectionHead");
@@ -528,7 +529,7 @@ bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName)
     return false;
 }
 
-UploadProgress::OnServer LoadWWW::onServer_(const RString& name) {
+UploadProgress::OnServer LoadWWW::onServer_(const RString& name, bool headDue) {
     using OnServer = UploadProgress::OnServer;
     const ObjectID id = lookup_(name);
     if (serverLost_()) return OnServer::kUnknown;
@@ -536,11 +537,13 @@ UploadProgress::OnServer LoadWWW::onServer_(const RString& name) {
     RString record;
     if (!stub_->GetObject(id, record)) return OnServer::kUnknown;
     const Attributes stored = Attributes::parse(record);
-    // A folder's head page is whole only once its folder names it so.
+    // A folder's head page is whole only once its folder names it so; one
+    // that a run left at that step is otherwise whole.
     const AttributeEntry* hints = stored.get(RString("PresentationHints"));
     if (collectionHeads && namesFolderHead(lastToken(name)) &&
         !(hints && hints->values().contains(RString("FullCollectionHead"))))
         return OnServer::kInPart;
+    if (headDue) return OnServer::kWhole;
     // A page's anchors follow it one by one, and nothing on the server
     // tells a page cut short among them from a whole one.
     if (stored.value("MimeType") == "text/html") return OnServer::kInPart;

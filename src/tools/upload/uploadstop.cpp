@@ -47,6 +47,10 @@ void UploadProgress::stored() {
     writing_ = RString();
 }
 
+void UploadProgress::headStep() {
+    if (record_ && !writing_.isEmpty() && writingRefused_.isEmpty()) record_->headDue();
+}
+
 RString UploadProgress::dropped() {
     const RString name = writing_;
     leftToItsHolder();
@@ -83,7 +87,11 @@ bool UploadProgress::keptInPart_(const RString& name) {
     // object's first request and its last: the server tells what is there.
     auto judged = onServer_.find(name.c_str());
     if (judged == onServer_.end())
-        judged = onServer_.emplace(name.c_str(), look_ ? look_(name) : OnServer::kUnknown).first;
+        judged =
+            onServer_
+                .emplace(name.c_str(), look_ ? look_(name, record_->leftBeforeItsHead(name.c_str()))
+                                             : OnServer::kUnknown)
+                .first;
     if (judged->second == OnServer::kInPart || judged->second == OnServer::kUnknown) return true;
     record_->ended(name.c_str());
     return false;

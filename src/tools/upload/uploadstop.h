@@ -39,7 +39,9 @@ class UploadProgress {
     // as the run finds it out: nothing by its name, the object whole, a part
     // of it, or what cannot be told (the server lost on the way).
     enum class OnServer { kNothing, kWhole, kInPart, kUnknown };
-    using ServerLook = std::function<OnServer(const RString& name)>;
+    // headDue: the run that left it ended at the step that makes a page
+    // its folder's head, the page itself stored whole.
+    using ServerLook = std::function<OnServer(const RString& name, bool headDue)>;
 
     // replacing: the run was told to replace what exists (-replace); the
     // same command again then completes what it left, where a run without
@@ -53,6 +55,9 @@ class UploadProgress {
     void writing(const RString& name, const RString& localPath = RString(), bool inParts = false);
     // The object under way is stored whole: after its last request.
     void stored();
+    // The page under way is stored, and the step that makes it its folder's
+    // head comes next (see UploadRecord::headDue).
+    void headStep();
     // The writes of an object begin that the server refuses whatever
     // happens, before anything of it is stored (over the native protocol,
     // an empty file's insertion; why says so): nothing of it can be left on

@@ -252,6 +252,57 @@ TEST_F(RecordWhole, AHeadPageKilledBeforeItsHintStaysRecordedUntilARunMakesItThe
     }
 }
 
+// Killed at the head step itself, which the server then serves for the
+// dead run: the page is whole, its hint there. A rerun that leaves it out
+// (-txt), and one that finds its file removed, say nothing of it, count no
+// error, and end the record; the store is an uninterrupted upload's.
+TEST_F(RecordWhole, AHeadPageKilledOnceItsHintIsThereEndsItsRecordWithoutALine) {
+    const std::string head = TestServer::hex("FullCollectionHead");
+    for (const Mode& mode : uploadmode::kModes) {
+        for (const bool removed : {false, true}) {
+            SCOPED_TRACE(std::string(mode.name) + (removed ? ", its file removed" : ", -txt"));
+            std::string whole;
+            const std::vector<std::string> log = referenceLog(
+                mode, std::string("hinted-ref-") + mode.name + (removed ? "-rm" : ""), &whole);
+            const int headStep = requestHolding(log, "", head);
+            ASSERT_GT(headStep, 1);
+            const std::string folder =
+                treeFolder(std::string("hinted-") + mode.name + (removed ? "-rm" : ""));
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            ASSERT_NO_FATAL_FAILURE(
+                killedAt(mode, server, folder, "request:" + std::to_string(headStep), false));
+            {
+                std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
+                ASSERT_EQ(storeclient::valuesOf(*api, "index.html", "PresentationHints"),
+                          "FullCollectionHead\n");
+            }
+            if (removed) {
+                mustRun("cd '" + folder + "/www' && rm index.html");
+                archive(folder);
+            }
+            GroupRun rerun(rerunArguments(mode, server.port(),
+                                          removed ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"-txt"}),
+                           folder);
+            ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+            const std::string all = rerun.out() + rerun.err();
+            EXPECT_EQ(occurrences(all, kIncomplete), 0) << all;
+            EXPECT_EQ(occurrences(all, "completing "), 0) << all;
+            EXPECT_EQ(statistic(rerun.out(), "errors"), 0) << all;
+            EXPECT_TRUE(records().empty());
+            // The tree back, the rest of it goes in as an upload's.
+            treeBack(folder);
+            GroupRun rest(rerunArguments(mode, server.port(), {}), folder);
+            ASSERT_EQ(rest.wait(), 0) << rest.out() << rest.err();
+            EXPECT_EQ(occurrences(rest.out() + rest.err(), "completing "), 0) << rest.err();
+            EXPECT_EQ(statistic(rest.out(), "errors"), 0) << rest.out();
+            EXPECT_EQ(storeText(mode, server.port()), whole);
+            mustRun("rm -rf '" + path("state") + "'");
+        }
+    }
+}
+
 // Over the native protocol a document's record says that it goes in parts;
 // whether anything of it is on the server, only the server tells. Killed
 // where nothing is there (qdupload at the look-up its insertion makes

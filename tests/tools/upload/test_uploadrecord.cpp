@@ -1345,7 +1345,8 @@ TEST_F(UploadProgressRecordTest, AnObjectGivenUpIsSaidIncompleteOnlyWhereTheServ
         ASSERT_TRUE(next.open());
         UploadProgress progress(&next);
         std::vector<std::string> asked;
-        progress.setServerLook([&](const RString& name) {
+        progress.setServerLook([&](const RString& name, bool headDue) {
+            EXPECT_FALSE(headDue);
             asked.push_back(text(name));
             return c.held;
         });
@@ -1365,6 +1366,48 @@ TEST_F(UploadProgressRecordTest, AnObjectGivenUpIsSaidIncompleteOnlyWhereTheServ
         next.close();
         EXPECT_EQ(records().size(), c.kept ? 1u : 0u);
         mustRun("rm -f '" + folder() + "'/*.rec");
+    }
+}
+
+// A page stored but for the step that makes it its folder's head: the
+// record says so, and the server is asked with that said, so that a page
+// whose folder names it counts as whole. A run that ended earlier in the
+// page, or an object of one request, says nothing of it.
+TEST_F(UploadProgressRecordTest, APageLeftAtItsHeadStepIsAskedAboutAsSuch) {
+    const struct {
+        const char* name;
+        bool inParts;
+        bool atTheHeadStep;
+        bool headDue;  // as the next run is told
+    } cases[] = {
+        {"at the head step", true, true, true},
+        {"among its anchors", true, false, false},
+        {"an object of one request", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            UploadRecord record(kKey);
+            ASSERT_TRUE(record.open());
+            UploadProgress progress(&record);
+            progress.writing("guide/index.html", "/tmp/tree/guide/index.html", c.inParts);
+            if (c.atTheHeadStep) progress.headStep();
+        }
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_EQ(next.leftInPart("guide/index.html"), c.inParts);
+        EXPECT_EQ(next.leftBeforeItsHead("guide/index.html"), c.headDue);
+        UploadProgress progress(&next);
+        int asked = 0;
+        progress.setServerLook([&](const RString&, bool headDue) {
+            ++asked;
+            EXPECT_EQ(headDue, c.headDue);
+            return UploadProgress::OnServer::kWhole;
+        });
+        EXPECT_EQ(text(progress.leftOut("guide/index.html")), "");
+        EXPECT_EQ(asked, c.inParts ? 1 : 0);
+        next.close();
+        EXPECT_TRUE(records().empty());
     }
 }
 
