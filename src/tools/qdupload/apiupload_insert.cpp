@@ -1,6 +1,5 @@
 #include <vector>
 
-#include "api/cplusplus/private/error_private.h"
 #include "common/errorhandler/programerror.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/ordale/objrecord.h"
@@ -75,6 +74,21 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
     }
     inserter.addAttributes(list);
     inserter.addOverrideAttributes(list);
+}
+
+// Whether a look-up failed for want of an object of the name: the native
+// server's and the client API's "not found", a QDTP server's refusal to
+// give one (the uploader's reason 13), and no other failure.
+bool findsNoObject(const QD_API_Error& error) {
+    for (int i = 0; i < error.count(); ++i) {
+        QD_API_Reason reason;
+        if (!error.reason(i, reason)) continue;
+        const int source = reason.source(), code = reason.code();
+        if ((source == 50001 && code == 2) || (source == 1 && code == 8) ||
+            (source == 70015 && code == 11) || (source == kUploadSource && code == 13))
+            return true;
+    }
+    return false;
 }
 
 // The native stub's id of an object the client API found: the local part of
@@ -156,8 +170,9 @@ bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool
 UploadProgress::OnServer APIUpload::onServer_(const RString& name, bool headDue) {
     using OnServer = UploadProgress::OnServer;
     QD_API_Object found;
+    // A lost server is found by the walk's next request, and said there.
     if (!insBase_.object(name, found))
-        return noteServerLost_(insBase_.error()) ? OnServer::kUnknown : OnServer::kNothing;
+        return findsNoObject(insBase_.error()) ? OnServer::kNothing : OnServer::kUnknown;
     // A folder's head page is whole only once its folder names it so; one
     // that a run left at that step is otherwise whole.
     const AttributeEntry* hints = objectAttributes(found).get(RString("PresentationHints"));
@@ -175,11 +190,7 @@ UploadProgress::OnServer APIUpload::onServer_(const RString& name, bool headDue)
     ObjIdArray ids;
     ids.insert(localIdOf(found));
     RStringArray stats;
-    if (!nativeStub->getObjectStats(ids, stats) || stats.count() == 0) {
-        noteServerLost_(QD_API_Error::fromPrivate_(
-            makeNativeError(nativeStub->state(), nativeStub->lossProblem())));
-        return OnServer::kUnknown;
-    }
+    if (!nativeStub->getObjectStats(ids, stats) || stats.count() == 0) return OnServer::kUnknown;
     RString size;
     findValue(stats[0], "Size=", size);
     return size.isEmpty() || size == "0" ? OnServer::kInPart : OnServer::kWhole;

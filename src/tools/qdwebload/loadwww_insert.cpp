@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "common/communication/editstub.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/errorhandler/messagehandler.h"
@@ -531,9 +532,13 @@ bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName)
 
 UploadProgress::OnServer LoadWWW::onServer_(const RString& name, bool headDue) {
     using OnServer = UploadProgress::OnServer;
-    const ObjectID id = lookup_(name);
-    if (serverLost_()) return OnServer::kUnknown;
-    if (id == 0) return OnServer::kNothing;
+    // A name that holds a query operator cannot be looked up by name.
+    if (!isPlainQueryValue(name)) return OnServer::kUnknown;
+    ObjIdArray named;
+    // A refused query tells nothing; an answer without an id, no object.
+    if (!stub_->idsByQuery(RString("Name=") + name, named)) return OnServer::kUnknown;
+    if (named.count() == 0) return OnServer::kNothing;
+    const ObjectID id = nativeinsert::namedExactly(*stub_, named, name);
     RString record;
     if (!stub_->GetObject(id, record)) return OnServer::kUnknown;
     const Attributes stored = Attributes::parse(record);
