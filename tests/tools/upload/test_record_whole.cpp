@@ -95,15 +95,16 @@ class RecordWhole : public UploadTempDir {
     }
 
     // The number (over the whole server, from 1) of the first request in
-    // the log of that type (any: empty) whose line holds the text; -1 for
-    // none.
+    // the log of that type (the native "type", QDTP's "action"; any: empty)
+    // whose line holds the text; -1 for none.
     static int requestHolding(const std::vector<std::string>& log, const std::string& type,
                               const std::string& text) {
         int requests = 0;
         for (const std::string& line : log) {
             if (line.find("\"event\": \"request\"") == std::string::npos) continue;
             ++requests;
-            if ((type.empty() || TestServer::field(line, "type") == type) &&
+            if ((type.empty() || TestServer::field(line, "type") == type ||
+                 TestServer::field(line, "action") == type) &&
                 line.find(text) != std::string::npos)
                 return requests;
         }
@@ -301,6 +302,48 @@ TEST_F(RecordWhole, AHeadPageKilledOnceItsHintIsThereEndsItsRecordWithoutALine) 
             mustRun("rm -rf '" + path("state") + "'");
         }
     }
+}
+
+// Over QDTP a head page killed before its hint, then removed from the
+// server (QDTP's own remove): the rerun with its file removed asks the
+// server, which gives no object of the name, and ends the record without a
+// line or an error; with the file back, the page goes in as new, its
+// folder's head.
+TEST_F(RecordWhole, AHeadPageRemovedFromTheServerEndsItsRecordOverQdtp) {
+    const Mode& mode = uploadmode::kQduploadQdtp;
+    std::string whole;
+    const std::vector<std::string> log = referenceLog(mode, "removed-ref", &whole);
+    const int headStep = requestHolding(log, "", TestServer::hex("FullCollectionHead"));
+    ASSERT_GT(headStep, 1);
+    const std::string folder = treeFolder("removed");
+    TestServer server(uploadmode::serverArguments(mode));
+    ASSERT_TRUE(server.ok());
+    // Killed at the look-up before the head step, as above.
+    ASSERT_NO_FATAL_FAILURE(
+        killedAt(mode, server, folder, "request:" + std::to_string(headStep - 1), false));
+    {
+        std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
+        QD_API_remove_In in;
+        in.objectIdentifier = "index.html";
+        in.parentIdentifier = "/";  // the folder the upload put it in
+        ASSERT_FALSE(api->remove(in).error.error());
+        ASSERT_FALSE(interrupttest::readBack(*api).at("index.html").found);
+    }
+    mustRun("cd '" + folder + "/www' && rm index.html");
+    {
+        GroupRun rerun(rerunArguments(mode, server.port(), {}), folder);
+        ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+        const std::string all = rerun.out() + rerun.err();
+        EXPECT_EQ(occurrences(all, kIncomplete), 0) << all;
+        EXPECT_EQ(statistic(rerun.out(), "errors"), 0) << all;
+        EXPECT_TRUE(records().empty());
+    }
+    treeBack(folder);
+    GroupRun back(rerunArguments(mode, server.port(), {}), folder);
+    ASSERT_EQ(back.wait(), 0) << back.out() << back.err();
+    EXPECT_EQ(occurrences(back.out() + back.err(), "completing "), 0) << back.err();
+    EXPECT_EQ(statistic(back.out(), "errors"), 0) << back.out();
+    EXPECT_EQ(storeText(mode, server.port()), whole);
 }
 
 // Over the native protocol a document's record says that it goes in parts;
