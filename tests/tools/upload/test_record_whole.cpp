@@ -8,7 +8,9 @@
 // as its head: a run killed at that step leaves its record, and reruns that
 // leave the page out (-txt) or no longer find its file keep it, each saying
 // so once; with the file and the options back, the rerun completes the
-// page, and the store equals an uninterrupted upload's.
+// page, and the store equals an uninterrupted upload's. Killed once the
+// hint is there, or with the page removed from the server, the reruns end
+// the record without a word.
 //
 // A run killed at a document's look-ups or insertion before the server
 // took anything of it, or after its whole content: the rerun that finds
