@@ -213,14 +213,21 @@ class APIUpload {
     // left incomplete (found on the server): whether someone else's lock
     // leaves it as it is, which the run has said or says now.
     bool heldElsewhere_(const QD_API_Object& found, const RString& name);
+    // What the server holds of the object of that name, which an earlier
+    // run left in part (headDue: at the step that makes it its folder's
+    // head): one look-up by its name, and over the native protocol for a
+    // document its statistics.
+    UploadProgress::OnServer onServer_(const RString& name, bool headDue);
     // The writes of a document begin: recorded, unless the insertion of an
-    // empty file is refused whatever happens.
-    void writingDocument_(const RString& name, const RString& path, bool exists);
+    // empty file is refused whatever happens. headPage: a page that its
+    // folder is to name as its head, a step of its own after the page.
+    void writingDocument_(const RString& name, const RString& path, bool exists, bool headPage);
     // The server name of a file of the folder dir, as insertDoc names it.
     RString documentNameOf_(const RString& file, const RString& dir) const;
     // Makes a page named as a folder's head (index.html and the like) its
     // folder's head: false when the server was lost or a stop now came at
-    // that request, the page then left incomplete.
+    // that request, the page then left incomplete, or when the server
+    // refused it a page an earlier run left in part (its record kept).
     bool headOfItsFolder_(const RString& file, const RString& documentName);
     // Notes a failure that says the server cannot be reached; true when
     // error is one. errormessage_ then says why.

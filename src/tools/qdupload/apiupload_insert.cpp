@@ -2,6 +2,7 @@
 
 #include "common/errorhandler/programerror.h"
 #include "common/errorhandler/universalerrorhandler.h"
+#include "common/ordale/objrecord.h"
 #include "common/server/changeattr.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
@@ -75,6 +76,21 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
     inserter.addOverrideAttributes(list);
 }
 
+// Whether a look-up failed for want of an object of the name: the native
+// server's and the client API's "not found", a QDTP server's refusal to
+// give one (the uploader's reason 13), and no other failure.
+bool findsNoObject(const QD_API_Error& error) {
+    for (int i = 0; i < error.count(); ++i) {
+        QD_API_Reason reason;
+        if (!error.reason(i, reason)) continue;
+        const int source = reason.source(), code = reason.code();
+        if ((source == 50001 && code == 2) || (source == 1 && code == 8) ||
+            (source == 70015 && code == 11) || (source == kUploadSource && code == 13))
+            return true;
+    }
+    return false;
+}
+
 // The native stub's id of an object the client API found: the local part of
 // its global id; 0 when it has none.
 ObjectID localIdOf(const QD_API_Object& object) {
@@ -92,10 +108,12 @@ bool APIUpload::unreadable_(const RString& path, const RString& file, const RStr
     RString reason;
     content = openForUpload(path, reason);
     if (content.ok()) return false;
+    // First the server's word on what an earlier run left of it, which the
+    // error then tells.
+    const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
     error = unreadableError_(path, reason, name);
     errormessage_ = errorText(error);
     countFailure_("ErrorsDocuments", file, errormessage_);
-    const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
     if (!line.isEmpty()) printMessage(line.c_str());
     return true;
 }
@@ -149,7 +167,37 @@ bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool
     return true;
 }
 
-void APIUpload::writingDocument_(const RString& name, const RString& path, bool exists) {
+UploadProgress::OnServer APIUpload::onServer_(const RString& name, bool headDue) {
+    using OnServer = UploadProgress::OnServer;
+    QD_API_Object found;
+    // A lost server is found by the walk's next request, and said there.
+    if (!insBase_.object(name, found))
+        return findsNoObject(insBase_.error()) ? OnServer::kNothing : OnServer::kUnknown;
+    // A folder's head page is whole only once its folder names it so; one
+    // that a run left at that step is otherwise whole.
+    const AttributeEntry* hints = objectAttributes(found).get(RString("PresentationHints"));
+    if (collectionHeads && namesFolderHead(lastElement(name)) &&
+        !(hints && hints->values().contains(RString("FullCollectionHead"))))
+        return OnServer::kInPart;
+    if (headDue) return OnServer::kWhole;
+    // Over QDTP the rest of an object goes in one request.
+    if (!nativeStub) return OnServer::kWhole;
+    // A page's anchors follow it one by one, and nothing on the server
+    // tells a page cut short among them from a whole one.
+    if (objectValue(found, "MimeType") == "text/html") return OnServer::kInPart;
+    // A document's content follows its insertion, and the server takes it
+    // whole or not at all: before it the document is empty.
+    ObjIdArray ids;
+    ids.insert(localIdOf(found));
+    RStringArray stats;
+    if (!nativeStub->getObjectStats(ids, stats) || stats.count() == 0) return OnServer::kUnknown;
+    RString size;
+    findValue(stats[0], "Size=", size);
+    return size.isEmpty() || size == "0" ? OnServer::kInPart : OnServer::kWhole;
+}
+
+void APIUpload::writingDocument_(const RString& name, const RString& path, bool exists,
+                                 bool headPage) {
     // A run lost at an object cannot know what the server would have
     // answered, but this refusal is the client's own: it comes after the
     // insertion's look-ups and before the insertion goes out, whatever the
@@ -161,8 +209,10 @@ void APIUpload::writingDocument_(const RString& name, const RString& path, bool 
         progress_.writingRefused(name, "the native protocol stores no empty document");
     else
         // Over the native protocol a document goes in request by request
-        // (its insertion, its content, a page's anchors); over QDTP in one.
-        progress_.writing(name, path, !serverTakesLinks);
+        // (its insertion, its content, a page's anchors); over QDTP in one,
+        // but a folder's head page is whole only once the request that makes
+        // it the head is answered too.
+        progress_.writing(name, path, !serverTakesLinks || headPage);
 }
 
 RString APIUpload::documentNameOf_(const RString& file, const RString& dir) const {
@@ -333,15 +383,23 @@ bool APIUpload::storedObject_(const RString& name, const RString& parentName, bo
 
 bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentName) {
     if (!collectionHeads || !namesFolderHead(file)) return true;
+    progress_.headStep();
     if (addCollHead(documentName)) {
         user->message("HTML document is FullCollectionHead");
         return true;
     }
-    // A refusal leaves the page as it is stored; a lost server or a stop
-    // now leaves it incomplete, so that the rerun names it.
+    // A lost server or a stop now leaves it incomplete, so that the rerun
+    // names it.
     if (progress_.cutByStop(serverLost_)) return false;
-    if (!serverLost_) return true;
-    progress_.lost(serverTakesLinks);
+    if (serverLost_) {
+        progress_.lost(serverTakesLinks);
+        return false;
+    }
+    // A refusal leaves the page as it is stored; where an earlier run left
+    // it in part, its record stays for a run the server lets make it the
+    // head.
+    if (!progress_.leftInPart(documentName)) return true;
+    sayLeftInPart_(documentName, progress_.dropped());
     return false;
 }
 
@@ -471,7 +529,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     bool replaceMark = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
-    writingDocument_(documentName, path, exists);
+    writingDocument_(documentName, path, exists, collectionHeads && namesFolderHead(file));
     locks_.forgetRefusal();
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
@@ -589,7 +647,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     bool replaceWanted = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
-    writingDocument_(generatedName, path, exists);
+    writingDocument_(generatedName, path, exists, false);
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     bool done = false;

@@ -53,6 +53,8 @@ bool APIUpload::load() {
     runIdle = false;
     serverLost_ = false;
     progress_ = UploadProgress(record, replaceDocs);
+    progress_.setServerLook(
+        [this](const RString& name, bool headDue) { return onServer_(name, headDue); });
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     // Before anything else: an earlier run's lock would refuse this one its

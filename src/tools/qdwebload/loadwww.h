@@ -164,8 +164,15 @@ class LoadWWW {
                           bool directory);
     // Makes a page named as a folder's head (index.html and the like) its
     // folder's head: false when the server was lost or a stop now came at
-    // that request, the page then left incomplete.
+    // that request, the page then left incomplete, or when someone else's
+    // lock or a refusal leaves it a page an earlier run left in part (its
+    // record kept).
     bool headOfItsFolder_(const RString& file, const RString& documentName);
+    // What the server holds of the object of that name, which an earlier
+    // run left in part (headDue: at the step that makes it its folder's
+    // head): its look-up by name, its record, and for a document its
+    // statistics.
+    UploadProgress::OnServer onServer_(const RString& name, bool headDue);
     // After a write of the object `name` that failed: true, with a line
     // that says so (and whom the server names), when someone else holds a
     // lock on it. Where an earlier run left it incomplete its record is

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "common/communication/editstub.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/errorhandler/messagehandler.h"
@@ -77,13 +78,11 @@ void LoadWWW::unreadable_(const RString& directory, const RString& file, const R
     const RString name = documentName_(file, directory);
     const RString cannot = "cannot read file " + path + " (" + reason + ")";
     // Where an earlier run left a part of it on the server, that part stays.
-    if (progress_.leftInPart(name)) {
-        const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
+    const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
+    if (progress_.leftInPart(name))
         fail_(line.isEmpty() ? cannot : cannot + "; " + line);
-    } else {
+    else
         fail_(cannot + "; nothing is stored for it");
-        progress_.leftOut(name);
-    }
     countError_("ErrorsDocuments", file, errormessage_);
 }
 
@@ -508,6 +507,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
 
 bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName) {
     if (!collectionHeads || !namesFolderHead(file)) return true;
+    progress_.headStep();
     locks_.forgetRefusal();
     if (addCollHead(documentName)) {
         user->message("HTML document is FullCollectionHead");
@@ -522,8 +522,45 @@ bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName)
     }
     // Someone else's lock: the page is not its folder's head, an error; an
     // earlier run's record that names it stays, so that a later run makes
-    // it the head. Another refusal leaves the page as it is stored.
-    return !leftToItsLockHolder_(documentName, file, false);
+    // it the head. Another refusal leaves the page as it is stored, and
+    // where an earlier run left it in part, its record stays too.
+    if (leftToItsLockHolder_(documentName, file, false)) return false;
+    if (!progress_.leftInPart(documentName)) return true;
+    sayLeftInPart_(documentName, progress_.dropped());
+    return false;
+}
+
+UploadProgress::OnServer LoadWWW::onServer_(const RString& name, bool headDue) {
+    using OnServer = UploadProgress::OnServer;
+    // A name that holds a query operator cannot be looked up by name.
+    if (!isPlainQueryValue(name)) return OnServer::kUnknown;
+    ObjIdArray named;
+    // A refused query tells nothing; an answer without an id, no object.
+    if (!stub_->idsByQuery(RString("Name=") + name, named)) return OnServer::kUnknown;
+    if (named.count() == 0) return OnServer::kNothing;
+    const ObjectID id = nativeinsert::namedExactly(*stub_, named, name);
+    RString record;
+    if (!stub_->GetObject(id, record)) return OnServer::kUnknown;
+    const Attributes stored = Attributes::parse(record);
+    // A folder's head page is whole only once its folder names it so; one
+    // that a run left at that step is otherwise whole.
+    const AttributeEntry* hints = stored.get(RString("PresentationHints"));
+    if (collectionHeads && namesFolderHead(lastToken(name)) &&
+        !(hints && hints->values().contains(RString("FullCollectionHead"))))
+        return OnServer::kInPart;
+    if (headDue) return OnServer::kWhole;
+    // A page's anchors follow it one by one, and nothing on the server
+    // tells a page cut short among them from a whole one.
+    if (stored.value("MimeType") == "text/html") return OnServer::kInPart;
+    // A document's content follows its insertion, and the server takes it
+    // whole or not at all: before it the document is empty.
+    ObjIdArray ids;
+    ids.insert(id);
+    RStringArray stats;
+    if (!stub_->getObjectStats(ids, stats) || stats.count() == 0) return OnServer::kUnknown;
+    RString size;
+    findValue(stats[0], "Size=", size);
+    return size.isEmpty() || size == "0" ? OnServer::kInPart : OnServer::kWhole;
 }
 
 bool LoadWWW::refusedForALock_() const {

@@ -115,6 +115,8 @@ bool LoadWWW::load() {
     clearError_();
     resetStatistics();
     progress_ = UploadProgress(record, replaceDocs);
+    progress_.setServerLook(
+        [this](const RString& name, bool headDue) { return onServer_(name, headDue); });
     locks_.setRecord(record);
     stub_->watchLocks(&locks_);
     // Before anything else: an earlier run's lock would refuse this one its

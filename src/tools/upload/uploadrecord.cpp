@@ -26,9 +26,10 @@ namespace {
 // bytes. The last two fields came later: the locks the run holds (one a
 // line), and whether a part of the object may stay on the server when the
 // run ends in its middle ("1": a document or a page over the native
-// protocol, which go in request by request; empty: a collection, or an
-// object that goes in one request). A record without them holds no lock,
-// and its object is judged as one of a single request.
+// protocol, which go in request by request, or a page its folder is to name
+// as its head; "head": such a page stored but for that last step; empty: a
+// collection, or an object that goes in one request). A record without them
+// holds no lock, and its object is judged as one of a single request.
 constexpr char kMagic[8] = {'Q', 'D', 'U', 'P', 'R', 'E', 'C', '1'};
 constexpr size_t kHeadSize = sizeof kMagic + 2 * sizeof(uint32_t);
 // No record of ours comes near this; a larger file is a damaged one.
@@ -404,8 +405,10 @@ void UploadRecord::takeEarlierRecords_(const RecordFolder& folder) {
             continue;
         }
         if (!fields[kObject].empty() || !fields[kLocks].empty()) {
-            taken_.push_back({fd, &folder, name, fields[kObject], fields[kInParts] == "1",
-                              linesOf(fields[kLocks]), fields});
+            const bool headDue = fields[kInParts] == "head";
+            taken_.push_back({fd, &folder, name, fields[kObject],
+                              fields[kInParts] == "1" || headDue, headDue, linesOf(fields[kLocks]),
+                              fields});
             continue;
         }
         // An earlier run that had no object on its way and held no lock.
@@ -432,7 +435,7 @@ int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     std::string locks;
     for (const std::string& lock : locks_) locks += lock + "\n";
     appendField(payload, locks);
-    appendField(payload, !name.empty() && objectInParts_ ? "1" : "");
+    appendField(payload, name.empty() || !objectInParts_ ? "" : objectHeadDue_ ? "head" : "1");
     return writeWhole_(fd_, withHead(payload));
 }
 
@@ -515,13 +518,21 @@ void UploadRecord::writing(const std::string& name, const std::string& localPath
     object_ = name;
     objectPath_ = localPath;
     objectInParts_ = inParts;
+    objectHeadDue_ = false;
     write_(name, localPath);
+}
+
+void UploadRecord::headDue() {
+    if (object_.empty() || !objectInParts_) return;
+    objectHeadDue_ = true;
+    write_(object_, objectPath_);
 }
 
 void UploadRecord::cleared(const std::string& name, bool whole) {
     object_.clear();
     objectPath_.clear();
     objectInParts_ = false;
+    objectHeadDue_ = false;
     if (holdsObject_) write_("", "");
     if (!whole) return;
     for (size_t i = 0; i < taken_.size();) {
@@ -648,6 +659,18 @@ bool UploadRecord::leftInPart(const std::string& name) const {
     for (const Taken& taken : taken_)
         if (!taken.name.empty() && taken.name == name && taken.inParts) return true;
     return false;
+}
+
+bool UploadRecord::leftBeforeItsHead(const std::string& name) const {
+    bool due = false;
+    for (const Taken& taken : taken_) {
+        if (taken.name.empty() || taken.name != name || !taken.inParts) continue;
+        // A run that ended earlier in the page leaves more than the head
+        // step to do.
+        if (!taken.headDue) return false;
+        due = true;
+    }
+    return due;
 }
 
 void UploadRecord::close() {

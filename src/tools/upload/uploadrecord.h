@@ -117,6 +117,10 @@ class UploadRecord {
     // page's and then its anchors), so that a run ended between them leaves
     // a part of it there.
     void writing(const std::string& name, const std::string& localPath, bool inParts = false);
+    // The object under way is stored but for the step that makes it its
+    // folder's head, which comes next: a run ended now leaves the page
+    // whole on the server but for that.
+    void headDue();
     // After the object's last request, or when it was given up without
     // anything more of it to send. whole says the object is stored whole:
     // the records of earlier runs that named it are then removed.
@@ -127,6 +131,9 @@ class UploadRecord {
     // that goes in parts: a part of it may be on the server, which no run
     // but one that stores it whole mends.
     bool leftInPart(const std::string& name) const;
+    // Whether every earlier run that left it in part ended at the step that
+    // makes it its folder's head (headDue), the page itself stored whole.
+    bool leftBeforeItsHead(const std::string& name) const;
     // The records of earlier runs that named the object end (the run gave up
     // an object of which nothing can be on the server). The locks they name
     // stay named until they are given back.
@@ -169,6 +176,7 @@ class UploadRecord {
         std::string file;  // its name in the folder
         std::string name;  // the object's
         bool inParts;      // the object goes in more than one request
+        bool headDue;      // stored but for its folder's naming it its head
         std::vector<std::string> locks;
         std::vector<std::string> fields;  // as read
     };
@@ -236,6 +244,7 @@ class UploadRecord {
     std::string object_;
     std::string objectPath_;
     bool objectInParts_ = false;
+    bool objectHeadDue_ = false;
     std::vector<std::string> locks_;
     std::string warning_;
     std::vector<std::string> damaged_;

@@ -47,6 +47,10 @@ void UploadProgress::stored() {
     writing_ = RString();
 }
 
+void UploadProgress::headStep() {
+    if (record_ && !writing_.isEmpty() && writingRefused_.isEmpty()) record_->headDue();
+}
+
 RString UploadProgress::dropped() {
     const RString name = writing_;
     leftToItsHolder();
@@ -61,8 +65,9 @@ void UploadProgress::leftToItsHolder() {
 
 RString UploadProgress::leftOut(const RString& name, GivenUp why) {
     if (!record_) return RString();
-    // Nothing of it on the server: no rerun has anything to complete.
-    if (!leftInPart(name)) {
+    // Nothing of it on the server, or the object whole: no rerun has
+    // anything to complete.
+    if (!keptInPart_(name)) {
         record_->ended(name.c_str());
         return RString();
     }
@@ -74,6 +79,22 @@ RString UploadProgress::leftOut(const RString& name, GivenUp why) {
 
 bool UploadProgress::leftInPart(const RString& name) const {
     return record_ && record_->leftInPart(name.c_str());
+}
+
+bool UploadProgress::keptInPart_(const RString& name) {
+    if (!leftInPart(name)) return false;
+    // The record tells only that the run ended somewhere between the
+    // object's first request and its last: the server tells what is there.
+    auto judged = onServer_.find(name.c_str());
+    if (judged == onServer_.end())
+        judged =
+            onServer_
+                .emplace(name.c_str(), look_ ? look_(name, record_->leftBeforeItsHead(name.c_str()))
+                                             : OnServer::kUnknown)
+                .first;
+    if (judged->second == OnServer::kInPart || judged->second == OnServer::kUnknown) return true;
+    record_->ended(name.c_str());
+    return false;
 }
 
 std::vector<std::pair<RString, RString>> UploadProgress::listed(
@@ -103,7 +124,9 @@ RString UploadProgress::leftInPartText_(const RString& name, GivenUp why) const 
     const RString rerunWhole =
         replacing_ ? rerun() : RString("the same command again with -exist (or -replace)");
     return name + " is incomplete on the server, as an earlier run left it, and " + it.cause +
-           ": its record is kept, and " + it.remedy + rerunWhole + " completes it";
+           ": its record is kept, and " + it.remedy + rerunWhole +
+           " completes it; to give it up, remove " + name +
+           " from the server, and the next run ends its record";
 }
 
 void UploadProgress::lost(bool unanswered) {

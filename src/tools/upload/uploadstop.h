@@ -1,6 +1,8 @@
 #ifndef QD_TOOLS_UPLOAD_UPLOADSTOP_H
 #define QD_TOOLS_UPLOAD_UPLOADSTOP_H
 
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,6 +35,13 @@ class UploadProgress {
     // Why a run gives up an object that it reaches, or that its folder no
     // longer holds.
     enum class GivenUp { kFileGone, kUnreadable, kLeftOut, kRefused };
+    // What the server holds of an object that an earlier run left in part,
+    // as the run finds it out: nothing by its name, the object whole, a part
+    // of it, or what cannot be told (the server lost on the way).
+    enum class OnServer { kNothing, kWhole, kInPart, kUnknown };
+    // headDue: the run that left it ended at the step that makes a page
+    // its folder's head, the page itself stored whole.
+    using ServerLook = std::function<OnServer(const RString& name, bool headDue)>;
 
     // replacing: the run was told to replace what exists (-replace); the
     // same command again then completes what it left, where a run without
@@ -46,6 +55,9 @@ class UploadProgress {
     void writing(const RString& name, const RString& localPath = RString(), bool inParts = false);
     // The object under way is stored whole: after its last request.
     void stored();
+    // The page under way is stored, and the step that makes it its folder's
+    // head comes next (see UploadRecord::headDue).
+    void headStep();
     // The writes of an object begin that the server refuses whatever
     // happens, before anything of it is stored (over the native protocol,
     // an empty file's insertion; why says so): nothing of it can be left on
@@ -63,13 +75,18 @@ class UploadProgress {
     // that named it stay, so that a run after the lock is given back
     // completes it.
     void leftToItsHolder();
+    // How the run asks the server what it holds of an object an earlier
+    // run left in part (the program's look-up); without one, every such
+    // object is taken as held in part.
+    void setServerLook(ServerLook look) { look_ = std::move(look); }
     // The run reached the object of that name and writes nothing of it (its
     // file cannot be read, the options leave it out). Where an earlier run
-    // left a part of it on the server, its record is kept, since a rerun
-    // that reaches the file again completes it, and the line returned says
-    // so (once a run; empty after that): an error of the run. Otherwise
-    // nothing of it is on the server, the records that named it end, and
-    // nothing is said.
+    // left it in part, the server is asked what it holds of it: where that
+    // is a part, or cannot be told, its record is kept, since a rerun that
+    // reaches the file again completes it, and the line returned says so
+    // (once a run; empty after that): an error of the run. Otherwise (the
+    // server holds nothing of it, or the object whole) the records that
+    // named it end, and nothing is said.
     RString leftOut(const RString& name, GivenUp why = GivenUp::kLeftOut);
     // Whether an earlier run left a part of the object of that name on the
     // server (an object that goes in parts, ended in its middle).
@@ -120,6 +137,11 @@ class UploadProgress {
     RString rerun() const;
 
   private:
+    // Whether the object of that name stays recorded as held in part on the
+    // server: an earlier run left it so, and the server, asked once a run,
+    // does not say that it holds nothing of it or the object whole (the
+    // records that named it then end).
+    bool keptInPart_(const RString& name);
     // The object left incomplete, from the moment its end is known.
     void leftIncomplete_(bool unanswered);
     // What the lines say of it: "NAME is left incomplete", and without a
@@ -144,6 +166,9 @@ class UploadProgress {
     bool stopped_ = false;
     // The objects left in part on the server that the run has said so of.
     std::set<std::string> toldLeftInPart_;
+    ServerLook look_;
+    // What the server was found to hold of the objects kept in part.
+    std::map<std::string, OnServer> onServer_;
 };
 
 #endif

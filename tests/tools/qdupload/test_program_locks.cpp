@@ -127,10 +127,12 @@ class QduploadLocks : public QdUploadProgram {
     }
 
     // The first upload, killed while the server holds the request that hold
-    // names, leaves one record; bob then locks the object named. held is the
-    // server, the held request let go.
+    // names, leaves one record; bob (or the user given) then locks the
+    // object named over a connection of his own. held is the server, the
+    // held request let go.
     void killedThenLockedByBob(const std::string& hold, const std::string& name,
-                               std::unique_ptr<TestServer>& held) {
+                               std::unique_ptr<TestServer>& held, const char* user = "bob",
+                               const char* password = "builder") {
         held.reset(new TestServer(uploadmode::serverArguments(
             uploadmode::kQduploadNative,
             {"--user", "alice:wonder", "--user", "bob:builder", "--hold", hold})));
@@ -145,8 +147,8 @@ class QduploadLocks : public QdUploadProgram {
         ASSERT_TRUE(held->release());
         ASSERT_TRUE(everyConnectionClosed(*held));
         ASSERT_EQ(records().size(), 1u);
-        lockholders::setLock(held->port(), "bob", "builder", name, true);
-        ASSERT_EQ(holderOf(*held, name), "bob");
+        lockholders::setLock(held->port(), user, password, name, true);
+        ASSERT_EQ(holderOf(*held, name), user);
     }
 
     // The -replace run, killed while the server holds its request of that
@@ -372,6 +374,41 @@ TEST_F(QduploadLocks, APageLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) 
     EXPECT_EQ(records().size(), 1u);
 
     lockholders::setLock(held->port(), "bob", "builder", "index.html", false);
+    const Ended completes = run(*held, {"-exist"});
+    ASSERT_EQ(completes.status, 0) << completes.all;
+    EXPECT_EQ(occurrences(completes.all, completingLine("index.html")), 1) << completes.all;
+    EXPECT_EQ(statistic(completes.out, "errors"), 0) << completes.all;
+    EXPECT_TRUE(records().empty());
+}
+
+// The page an earlier run left among its anchors is locked by the run's own
+// user, alice, over another connection of hers: a lock of the user's is
+// not someone else's, so the rerun says that it completes the page and
+// asks for the lock itself; the server refuses it, as the other connection
+// holds it, and the line names alice. Once that connection gives it back,
+// the next rerun completes the page.
+TEST_F(QduploadLocks, APageLockedByTheUsersOtherConnectionIsTriedAsTheUsersOwn) {
+    std::unique_ptr<TestServer> held;
+    ASSERT_NO_FATAL_FAILURE(killedThenLockedByBob("insert:1:\"parameters\": \"Doc=", "index.html",
+                                                  held, "alice", "wonder"));
+
+    const size_t before = held->lines().size();
+    const Ended refused = run(*held, {"-exist"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    const std::string lines = refused.all.substr(refused.out.size());
+    EXPECT_EQ(occurrences(refused.all, completingLine("index.html")), 1) << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, idOf(*held, "index.html")), 1);
+    EXPECT_EQ(occurrences(lines,
+                          "qdupload: index.html is locked on the server by alice: it is left as "
+                          "it is; its record is kept, and the same command again with -exist "
+                          "completes it once the lock is given back\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_EQ(holderOf(*held, "index.html"), "alice");
+
+    lockholders::setLock(held->port(), "alice", "wonder", "index.html", false);
     const Ended completes = run(*held, {"-exist"});
     ASSERT_EQ(completes.status, 0) << completes.all;
     EXPECT_EQ(occurrences(completes.all, completingLine("index.html")), 1) << completes.all;

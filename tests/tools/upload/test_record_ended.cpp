@@ -399,7 +399,8 @@ TEST_F(RecordEnded, ARerunWhoseCompletionTheServerRefusesKeepsTheRecord) {
                                   "big.html is incomplete on the server, as an earlier run left "
                                   "it, and the server refused it: its record is kept, and once "
                                   "the server takes it, the same command again with -exist (or "
-                                  "-replace) completes it\n"),
+                                  "-replace) completes it; to give it up, remove big.html from "
+                                  "the server, and the next run ends its record\n"),
                       1)
                 << all;
             EXPECT_EQ(occurrences(rerun.out(), "\nErrorsDocuments=big.html : "), 1) << all;

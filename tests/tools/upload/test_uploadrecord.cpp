@@ -1301,7 +1301,10 @@ TEST_F(UploadProgressRecordTest, AnObjectLeftInPartKeepsItsRecordWhenARunGivesIt
                                                       "-replace)";
                 EXPECT_EQ(line, inParts ? "guide/big.html is incomplete on the server, as an "
                                           "earlier run left it, and " +
-                                              std::string(cause.said) + rerun + " completes it"
+                                              std::string(cause.said) + rerun +
+                                              " completes it; to give it up, remove "
+                                              "guide/big.html from the server, and the next "
+                                              "run ends its record"
                                         : "");
                 // Said once a run.
                 EXPECT_EQ(giveUp(), "");
@@ -1311,6 +1314,100 @@ TEST_F(UploadProgressRecordTest, AnObjectLeftInPartKeepsItsRecordWhenARunGivesIt
                 mustRun("rm -f '" + folder() + "'/*.rec");
             }
         }
+    }
+}
+
+// The record says only that the run ended between the object's first
+// request and its last: a run that gives the object up asks the server,
+// once, what it holds of it. Where that is a part, or cannot be told, the
+// record stays with the line; where it is nothing, or the object whole, the
+// record ends without a word.
+TEST_F(UploadProgressRecordTest, AnObjectGivenUpIsSaidIncompleteOnlyWhereTheServerHoldsAPart) {
+    using OnServer = UploadProgress::OnServer;
+    const struct {
+        const char* name;
+        OnServer held;
+        bool kept;
+    } cases[] = {
+        {"nothing", OnServer::kNothing, false},
+        {"the object whole", OnServer::kWhole, false},
+        {"a part", OnServer::kInPart, true},
+        {"what cannot be told", OnServer::kUnknown, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            UploadRecord record(kKey);
+            ASSERT_TRUE(record.open());
+            record.writing("guide/big.html", "/tmp/tree/guide/big.html", true);
+        }
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        UploadProgress progress(&next);
+        std::vector<std::string> asked;
+        progress.setServerLook([&](const RString& name, bool headDue) {
+            EXPECT_FALSE(headDue);
+            asked.push_back(text(name));
+            return c.held;
+        });
+        // An object no record names is not asked about.
+        EXPECT_EQ(text(progress.leftOut("a.txt", UploadProgress::GivenUp::kUnreadable)), "");
+        const std::string line =
+            text(progress.leftOut("guide/big.html", UploadProgress::GivenUp::kUnreadable));
+        EXPECT_EQ(line.find("guide/big.html is incomplete on the server") == 0, c.kept) << line;
+        if (!c.kept) {
+            EXPECT_EQ(line, "");
+        }
+        EXPECT_EQ(progress.leftInPart("guide/big.html"), c.kept);
+        EXPECT_EQ(next.leftIncomplete("guide/big.html"), c.kept);
+        // Asked once a run, whatever the run does with the object again.
+        progress.leftOut("guide/big.html", UploadProgress::GivenUp::kLeftOut);
+        EXPECT_EQ(asked, std::vector<std::string>{"guide/big.html"});
+        next.close();
+        EXPECT_EQ(records().size(), c.kept ? 1u : 0u);
+        mustRun("rm -f '" + folder() + "'/*.rec");
+    }
+}
+
+// A page stored but for the step that makes it its folder's head: the
+// record says so, and the server is asked with that said, so that a page
+// whose folder names it counts as whole. A run that ended earlier in the
+// page, or an object of one request, says nothing of it.
+TEST_F(UploadProgressRecordTest, APageLeftAtItsHeadStepIsAskedAboutAsSuch) {
+    const struct {
+        const char* name;
+        bool inParts;
+        bool atTheHeadStep;
+        bool headDue;  // as the next run is told
+    } cases[] = {
+        {"at the head step", true, true, true},
+        {"among its anchors", true, false, false},
+        {"an object of one request", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            UploadRecord record(kKey);
+            ASSERT_TRUE(record.open());
+            UploadProgress progress(&record);
+            progress.writing("guide/index.html", "/tmp/tree/guide/index.html", c.inParts);
+            if (c.atTheHeadStep) progress.headStep();
+        }
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_EQ(next.leftInPart("guide/index.html"), c.inParts);
+        EXPECT_EQ(next.leftBeforeItsHead("guide/index.html"), c.headDue);
+        UploadProgress progress(&next);
+        int asked = 0;
+        progress.setServerLook([&](const RString&, bool headDue) {
+            ++asked;
+            EXPECT_EQ(headDue, c.headDue);
+            return UploadProgress::OnServer::kWhole;
+        });
+        EXPECT_EQ(text(progress.leftOut("guide/index.html")), "");
+        EXPECT_EQ(asked, c.inParts ? 1 : 0);
+        next.close();
+        EXPECT_TRUE(records().empty());
     }
 }
 
