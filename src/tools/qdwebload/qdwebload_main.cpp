@@ -338,10 +338,10 @@ int main(int argc, char** argv) {
 
     const SortedArray<RString>& added = settings.set(kOptAddType);
     for (int i = 0; i < added.count(); ++i) {
-        const Array<RString> fields = optionFields(added[i]);
-        const RString extension = optionField(fields, 0), type = optionField(fields, 1);
-        if (!extension.isEmpty() && !type.isEmpty())
-            load.addtype(type, extension, optionField(fields, 2));
+        ToolTypeEntry entry;
+        RString why;
+        if (toolParseTypeEntry(added[i], true, entry, why))
+            load.addtype(entry.type, entry.extension, entry.mimeType);
     }
     load.sideFiles = settings.flag(kOptQdm);
     load.fullTitle = settings.flag(kOptFullTitle);
