@@ -167,8 +167,8 @@ bool holdsNothing(Tar& archive) {
 std::string unpackCommand(const std::string& compressor, const std::string& name) {
     static const struct {
         const char* compressor;
-        const char* unpack;   // keeps the packed file, takes a name with the suffix
-        const char* stream;   // writes what it unpacks to standard output
+        const char* unpack;  // keeps the packed file, takes a name with the suffix
+        const char* stream;  // writes what it unpacks to standard output
         const char* suffixes;
     } kTools[] = {{"gzip", "gunzip -k", "gzip -dc", ".gz .tgz"},
                   {"bzip2", "bunzip2 -k", "bzip2 -dc", ".bz2 .tbz .tbz2"},

@@ -208,7 +208,9 @@ std::string Tar::compression() const {
         const char* name;
     } kCompressors[] = {{"\x1f\x8b", 2, "gzip"},
                         {"BZh", 3, "bzip2"},
-                        {"\xfd" "7zXZ\0", 6, "xz"},
+                        {"\xfd"
+                         "7zXZ\0",
+                         6, "xz"},
                         {"\x28\xb5\x2f\xfd", 4, "zstd"},
                         {"\x1f\x9d", 2, "compress"},
                         {"LZIP", 4, "lzip"}};

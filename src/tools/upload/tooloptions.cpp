@@ -373,14 +373,14 @@ const std::vector<ToolTypeExtension>& toolTypeExtensions() {
          "xwd ico svg webp"},
         {"Movie", "mov movie mpeg mpg mv qt"},
         {"Sound", "aif aifc aiff au snd wav"},
-        {"text", "c c++ cc etx h java pl text tsv txt csv md py"},
+        {"text", "c c++ cc etx h java pl text tsv txt"},
         {"PostScript", "ps"},
         {"Program", "class"},
         {"Generic",
          "a ai arc avi bcpio bin cdf cpio css doc dot dump dvi eps exe gtar gz hdf hqx js latex "
          "man me ms nc o oda pdf pot ppa pps ppt pwz roff rtf rtx saveme sh shar src sv4cpio "
          "sv4crc t tar tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip "
-         "eot json mjs otf ttf woff woff2"},
+         "csv eot json map md mjs otf py ttf woff woff2"},
     };
     static const std::vector<ToolTypeExtension> pairs = [] {
         std::vector<ToolTypeExtension> all;
@@ -564,8 +564,8 @@ const std::vector<ToolMimeType>& toolMimeTypes() {
 
 const std::vector<const char*>& toolStorableTypes() {
     // The server stores no content for a Remote or CGI document.
-    static const std::vector<const char*> types = {"Html",  "Image", "Movie",      "Sound",  "Scene",
-                                                   "text",  "PostScript", "Program", "Generic"};
+    static const std::vector<const char*> types = {
+        "Html", "Image", "Movie", "Sound", "Scene", "text", "PostScript", "Program", "Generic"};
     return types;
 }
 
@@ -580,7 +580,8 @@ bool isStorableType(const RString& type) {
 // The storable types as a message lists them: "Html, Image, ...".
 std::string joinedTypes() {
     std::string text;
-    for (const char* type : toolStorableTypes()) text += std::string(text.empty() ? "" : ", ") + type;
+    for (const char* type : toolStorableTypes())
+        text += std::string(text.empty() ? "" : ", ") + type;
     return text;
 }
 
@@ -631,7 +632,8 @@ bool toolParseTypeEntry(const RString& text, bool withExtension, ToolTypeEntry& 
     const std::vector<RString> fields = entryFields(text);
     const size_t first = withExtension ? 1 : 0;
     if (fields.size() < first + 1 || fields.size() > first + 2) {
-        why = withExtension ? "two or three fields between \"|\"" : "one or two fields between \"|\"";
+        why =
+            withExtension ? "two or three fields between \"|\"" : "one or two fields between \"|\"";
         return false;
     }
     if (withExtension) {
@@ -663,8 +665,7 @@ bool toolParseTypeEntry(const RString& text, bool withExtension, ToolTypeEntry& 
     if (withExtension && builtInType(entry.extension, builtIn, builtInMime)) {
         const bool html = entry.type == "text" && entry.mimeType == "text/html";
         const RString type = html ? RString("Html") : entry.type;
-        if (!(type == builtIn) ||
-            !(entry.mimeType.isEmpty() || entry.mimeType == builtInMime)) {
+        if (!(type == builtIn) || !(entry.mimeType.isEmpty() || entry.mimeType == builtInMime)) {
             why = entry.extension + " has a type of its own: " + builtIn +
                   (builtInMime.isEmpty() ? RString() : " " + builtInMime);
             return false;

@@ -45,7 +45,7 @@ con|none|application/x-connector
 cpio|Generic|application/x-cpio
 csh|none|application/x-csh
 css|Generic|text/x-css
-csv|text|text/csv
+csv|Generic|text/csv
 doc|Generic|application/msword
 dot|Generic|application/msword
 dump|Generic|application/octet-stream
@@ -85,7 +85,8 @@ json|Generic|application/json
 latex|Generic|application/x-latex
 m3u|none|audio/x-mpeg
 man|Generic|application/x-troff-man
-md|text|text/markdown
+map|Generic|none
+md|Generic|text/markdown
 me|Generic|application/x-troff-me
 mid|none|audio/X-midi
 mime|none|message/rfc822
@@ -118,7 +119,7 @@ ppt|Generic|application/vnd.ms-powerpoint
 ppz|none|application/vnd.ms-powerpoint
 ps|PostScript|application/postscript
 pwz|Generic|application/vnd.ms-powerpoint
-py|text|text/x-python
+py|Generic|text/x-python
 qt|Movie|video/quicktime
 ras|Image|image/x-cmu-rast
 rgb|Image|image/x-rgb
@@ -211,7 +212,7 @@ TEST(TypeTables, HoldExactlyTheBuiltInEntries) {
     EXPECT_EQ(upload.typeTable().count(), 8);
     EXPECT_EQ(typesSeen.count(), 8);
     EXPECT_EQ(tableExtensions, typed);
-    EXPECT_EQ(typed, 118);
+    EXPECT_EQ(typed, 119);
     EXPECT_EQ(upload.mimeTable().count(), withMime);
     EXPECT_EQ(withMime, 156);
     EXPECT_STREQ(upload.mimeTypeOf("pot").c_str(), "application/pot");
@@ -280,7 +281,7 @@ TEST(TypeFilters, NoFilterEnablesEveryType) {
     APIUpload upload(nullptr, "/nonexistent/qdupload");
     upload.update();
     EXPECT_EQ(upload.enabledTypes().count(), 8);
-    EXPECT_EQ(upload.enabledExtensions().count(), 118);
+    EXPECT_EQ(upload.enabledExtensions().count(), 119);
     EXPECT_STREQ(upload.typeOfExtension("jpg").c_str(), "Image");
 }
 

@@ -43,7 +43,7 @@ TEST(WebloadTypeTables, AreTheSharedTables) {
             << pair.extension;
         ++typed;
     }
-    EXPECT_EQ(typed, 118);
+    EXPECT_EQ(typed, 119);
 }
 
 // The rows that qdwebload gave otherwise than a web server, or not at all:
@@ -69,14 +69,14 @@ TEST(WebloadTypeTables, TypeAManualsFilesAsAWebServerDoes) {
         {"ttf", "Generic", "font/ttf"},
         {"otf", "Generic", "font/otf"},
         {"eot", "Generic", "application/vnd.ms-fontobject"},
-        {"py", "text", "text/x-python"},
-        {"md", "text", "text/markdown"},
-        {"csv", "text", "text/csv"},
+        {"py", "Generic", "text/x-python"},
+        {"md", "Generic", "text/markdown"},
+        {"csv", "Generic", "text/csv"},
         {"txt", "text", "text/plain"},
         {"html", "Html", "text/html"},
         {"mp3", "none", "audio/x-mpeg"},
         {"png", "Image", "none"},
-        {"map", "none", "none"},
+        {"map", "Generic", "none"},
         {"inv", "none", "none"},
     };
     LoadWWW load(nullptr, "/nonexistent/qdwebload", nullptr);
