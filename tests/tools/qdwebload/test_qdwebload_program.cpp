@@ -575,9 +575,9 @@ TEST_F(QdwebloadProgramTest, DirectoryLinksBackUpAreToldOnceAndNotWalked) {
 }
 
 // A link whose target lies outside the tree: from the disk both uploaders
-// name it and follow it (the file is uploaded under the link's name); an
-// archive names it and leaves it out, as nothing outside the archive is
-// read. A link inside the tree written with ".." adds its name in every
+// name it and follow it (the file is uploaded under the link's name); from
+// an archive it is a file that cannot be read, an error that names it, as
+// nothing outside the archive is read. A link inside the tree written with ".." adds its name in every
 // mode, and no failure anywhere reads "no error".
 TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
     const std::string base = root_ + "/www";
@@ -617,10 +617,11 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
         ASSERT_EQ(run(args, output, up->port(), mode.program), 0) << output;
         const std::string text = read(log) + output;
         if (fromArchive) {
-            EXPECT_TRUE(contains(text, "- link: out.txt -> /sub/../../outside.txt\n")) << text;
-            EXPECT_TRUE(
-                contains(text, "warning: link /sub/out.txt leads out of the archive; not followed"))
+            EXPECT_TRUE(contains(text, "cannot read file /sub/out.txt (a symbolic link to "
+                                       "../../outside.txt, which leads out of the archive); "
+                                       "nothing is stored for it\n"))
                 << text;
+            EXPECT_FALSE(contains(text, "- link: out.txt")) << text;
             std::vector<std::pair<std::string, std::string>> kept = followed;
             kept.erase(kept.begin() + 2);
             EXPECT_EQ(sortedMade(*up), kept);
@@ -632,7 +633,9 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
         // is an error that says why.
         EXPECT_TRUE(contains(text, "name added")) << text;
         EXPECT_TRUE(contains(text, "AddNames=2\n")) << text;
-        EXPECT_TRUE(contains(text, "errors=1\n")) << text;
+        // From an archive the link out of it is an error too: its content
+        // is not there to store.
+        EXPECT_TRUE(contains(text, fromArchive ? "errors=2\n" : "errors=1\n")) << text;
         EXPECT_FALSE(contains(text, "no error")) << text;
         if (!fromArchive) {
             EXPECT_FALSE(contains(text, "/../")) << text;
