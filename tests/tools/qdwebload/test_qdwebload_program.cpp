@@ -1,5 +1,5 @@
-// The qdwebload program against the native test server: a Debian package's
-// HTML documentation tree uploaded from disk and from tar archives, side
+// The qdwebload program against the native test server: a small manual's
+// tree of pages uploaded from disk and from tar archives, side
 // files, runs with a log file, and the exit statuses.
 
 #include <dirent.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/manualtree.h"
 #include "support/peerprocess.h"
 #include "tools/qdwebload/webloadenv.h"
 
@@ -24,7 +25,6 @@ namespace {
 using webloadenv::kProgram;
 const char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
 // A small HTML tree that every Debian system with libffi-dev installs.
-const char kDocTree[] = "/usr/share/doc/libffi-dev/html";
 // It holds Index.html and index.html, which the native protocol's names do
 // not tell apart: the second is the run's one error, and is not stored.
 const char kCaseCollision[] =
@@ -44,12 +44,16 @@ class QdwebloadProgramTest : public ::testing::Test {
     }
     void TearDown() override { std::system(("rm -rf " + shellQuoted(root_)).c_str()); }
 
-    // The tree: the package's documentation, a subdirectory with a blank in
+    // The tree: a small manual, a subdirectory with a blank in
     // its name, a text file with a side file and a symbolic link.
     std::string makeTree() {
         const std::string tree = root_ + "/tree";
-        EXPECT_EQ(
-            std::system(("cp -rL " + shellQuoted(kDocTree) + " " + shellQuoted(tree)).c_str()), 0);
+        manualtree::write(tree, 20);
+        // texinfo's index node, whose name differs from the top page's in
+        // letter case alone.
+        write(tree + "/Index.html",
+              "<html><title>Index</title><body><a href=\"node-3.html#part-3\">part</a></body>"
+              "</html>\n");
         EXPECT_EQ(mkdir((tree + "/sub dir").c_str(), 0755), 0);
         write(tree + "/sub dir/notes.txt", "plain notes\n");
         write(tree + "/sub dir/notes.txt.qdm",
