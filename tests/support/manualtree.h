@@ -41,9 +41,9 @@ inline void write(const std::string& folder, int pages, const std::string& figur
             next + "\" accesskey=\"n\" rel=\"next\">Next</a>, Previous: <a href=\"" + previous +
             "\" accesskey=\"p\" rel=\"prev\">Previous</a>, Up: <a href=\"index.html\" "
             "accesskey=\"u\" rel=\"up\">Top</a></p></div>\n<h2 id=\"part-" +
-            std::to_string(i) + "\">" + std::to_string(i) +
-            " A node</h2>\n<p>See <a href=\"" + next + "#part-" +
-            std::to_string((i + 1) % names.size()) + "\">the next part</a>.</p>\n";
+            std::to_string(i) + "\">" + std::to_string(i) + " A node</h2>\n<p>See <a href=\"" +
+            next + "#part-" + std::to_string((i + 1) % names.size()) +
+            "\">the next part</a>.</p>\n";
         if (i == 0 && !figure.empty()) page += "<img src=\"" + figure + "\" alt=\"figure\">\n";
         page += "</body>\n</html>\n";
         std::ofstream(folder + "/" + names[i], std::ios::binary) << page;

@@ -218,9 +218,10 @@ TEST_F(MagicFile, TypesAPythonManualsFiles) {
          "$(document).ready(function() {\n    /* Add a [>>>] button */\n    var div = "
          "$('.highlight-python .highlight,');\n});\n",
          ""},
-        {"basic.css", "/*\n * basic.css\n * ~~~~~~~~~\n *\n * Sphinx stylesheet -- basic theme.\n */\n",
+        {"basic.css",
+         "/*\n * basic.css\n * ~~~~~~~~~\n *\n * Sphinx stylesheet -- basic theme.\n */\n", ""},
+        {"pygments.css", "pre { line-height: 125%; }\ntd.linenos .normal { color: inherit; }\n",
          ""},
-        {"pygments.css", "pre { line-height: 125%; }\ntd.linenos .normal { color: inherit; }\n", ""},
         {"index.html",
          "\n<!DOCTYPE html>\n\n<html lang=\"en\">\n  <head>\n    <meta charset=\"utf-8\" />\n"
          "    <title>Python documentation</title>\n  </head><body></body></html>\n",

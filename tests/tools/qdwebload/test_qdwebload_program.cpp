@@ -581,8 +581,8 @@ TEST_F(QdwebloadProgramTest, DirectoryLinksBackUpAreToldOnceAndNotWalked) {
 // A link whose target lies outside the tree: from the disk both uploaders
 // name it and follow it (the file is uploaded under the link's name); from
 // an archive it is a file that cannot be read, an error that names it, as
-// nothing outside the archive is read. A link inside the tree written with ".." adds its name in every
-// mode, and no failure anywhere reads "no error".
+// nothing outside the archive is read. A link inside the tree written with ".." adds its name in
+// every mode, and no failure anywhere reads "no error".
 TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
     const std::string base = root_ + "/www";
     ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(base + "/sub")).c_str()), 0);
@@ -621,9 +621,10 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
         ASSERT_EQ(run(args, output, up->port(), mode.program), 0) << output;
         const std::string text = read(log) + output;
         if (fromArchive) {
-            EXPECT_TRUE(contains(text, "cannot read file /sub/out.txt (a symbolic link to "
-                                       "../../outside.txt, which leads out of the archive); "
-                                       "nothing is stored for it\n"))
+            EXPECT_TRUE(contains(text,
+                                 "cannot read file /sub/out.txt (a symbolic link to "
+                                 "../../outside.txt, which leads out of the archive); "
+                                 "nothing is stored for it\n"))
                 << text;
             EXPECT_FALSE(contains(text, "- link: out.txt")) << text;
             std::vector<std::pair<std::string, std::string>> kept = followed;
