@@ -661,6 +661,14 @@ bool toolParseTypeEntry(const RString& text, bool withExtension, ToolTypeEntry& 
         why = "\"" + entry.mimeType + "\" is not a MIME type (kind/subtype)";
         return false;
     }
+    RString lower = entry.mimeType;
+    lower.toLower();
+    if (entry.type == "text" && !lower.isEmpty() && !(lower == "text/plain") &&
+        !(lower == "text/html")) {
+        // The server refuses such a document, each of them.
+        why = "a text document takes only text/plain or text/html";
+        return false;
+    }
     RString builtIn, builtInMime;
     if (withExtension && builtInType(entry.extension, builtIn, builtInMime)) {
         const bool html = entry.type == "text" && entry.mimeType == "text/html";
@@ -914,18 +922,6 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
             return -3;
     }
     return 0;
-}
-
-Array<RString> optionFields(const RString& text) {
-    Array<RString> fields;
-    RString field;
-    int position = 0;
-    while (text.nextToken(position, '|', field)) fields.append(field);
-    return fields;
-}
-
-RString optionField(const Array<RString>& fields, int index) {
-    return index < fields.count() ? fields[index] : RString();
 }
 
 int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,

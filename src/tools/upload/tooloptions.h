@@ -132,11 +132,6 @@ inline ToolSettings& toolSettings() {
     return ToolSettings::instance();
 }
 
-// The fields of an "a|b|c" option value (runs of "|" separate like one), and
-// one of them, empty past the last.
-Array<RString> optionFields(const RString& text);
-RString optionField(const Array<RString>& fields, int index);
-
 // One -addtype or -defaulttype entry as both uploaders read it.
 struct ToolTypeEntry {
     RString extension;  // lower case, as the walks compare a file's extension

@@ -186,7 +186,7 @@ TEST_F(ManualTrees, TypeOptionsOutsideTheListAreRefusedBeforeTheRun) {
         {"-addtype", "Bogus|css|text/css", "(\"css\" is not one of the types)"},
         {"-addtype", "xyz|image", "(\"image\" is not one of the types)"},
         {"-addtype", "|Image|x/y", "(no extension before the first \"|\")"},
-        {"-addtype", "css|text|text/css", "(css has a type of its own: Generic text/x-css)"},
+        {"-addtype", "css|Generic|text/css", "(css has a type of its own: Generic text/x-css)"},
         {"-defaulttype", "Bogus|x/y", "(\"Bogus\" is not one of the types)"},
         {"-defaulttype", "Generic|octets", "(\"octets\" is not a MIME type (kind/subtype))"},
     };
