@@ -373,14 +373,14 @@ const std::vector<ToolTypeExtension>& toolTypeExtensions() {
          "xwd ico svg webp"},
         {"Movie", "mov movie mpeg mpg mv qt"},
         {"Sound", "aif aifc aiff au snd wav"},
-        {"text", "c c++ cc etx h java pl text tsv txt"},
+        {"text", "c c++ cc h java pl text txt"},
         {"PostScript", "ps"},
         {"Program", "class"},
         {"Generic",
          "a ai arc avi bcpio bin cdf cpio css doc dot dump dvi eps exe gtar gz hdf hqx js latex "
          "man me ms nc o oda pdf pot ppa pps ppt pwz roff rtf rtx saveme sh shar src sv4cpio "
          "sv4crc t tar tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip "
-         "csv eot json map md mjs otf py ttf woff woff2"},
+         "csv eot etx json map md mjs otf py ttf tsv woff woff2"},
     };
     static const std::vector<ToolTypeExtension> pairs = [] {
         std::vector<ToolTypeExtension> all;

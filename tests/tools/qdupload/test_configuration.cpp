@@ -56,7 +56,7 @@ dxf|none|image/vnd
 ebk|none|application/x-expandedbook
 eot|Generic|application/vnd.ms-fontobject
 eps|Generic|application/postscript
-etx|text|text/x-setext
+etx|Generic|text/x-setext
 exe|Generic|application/octet-stream
 fh4|none|image/x-freehand
 fh5|none|image/x-freehand
@@ -145,7 +145,7 @@ text|text|text/plain
 tif|Image|image/tiff
 tiff|Image|image/tiff
 tr|Generic|application/x-troff
-tsv|text|text/tab-separated-values
+tsv|Generic|text/tab-separated-values
 ttf|Generic|font/ttf
 txt|text|text/plain
 ua|none|text/plain

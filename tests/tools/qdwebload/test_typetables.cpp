@@ -72,6 +72,8 @@ TEST(WebloadTypeTables, TypeAManualsFilesAsAWebServerDoes) {
         {"py", "Generic", "text/x-python"},
         {"md", "Generic", "text/markdown"},
         {"csv", "Generic", "text/csv"},
+        {"tsv", "Generic", "text/tab-separated-values"},
+        {"etx", "Generic", "text/x-setext"},
         {"txt", "text", "text/plain"},
         {"html", "Html", "text/html"},
         {"mp3", "none", "audio/x-mpeg"},

@@ -89,6 +89,8 @@ std::vector<ServedFile> servedFiles() {
         {"sitemap.xml.gz", gzip, "Generic", "application/gzip"},
         {"example.py", "print('hello')\n", "Generic", "text/x-python"},
         {"data.csv", "a,b\n1,2\n", "Generic", "text/csv"},
+        {"data.tsv", "a\tb\n1\t2\n", "Generic", "text/tab-separated-values"},
+        {"notes.etx", "Notes\n=====\n", "Generic", "text/x-setext"},
         {"NOTES.md", "# Notes\n", "Generic", "text/markdown"},
         {"LICENSE.txt", "MIT\n", "text", "text/plain"},
     };
