@@ -16,10 +16,12 @@ packages=(
   tzdata
   # HTML reader: real pages to read, and an independent HTML parser to compare links with
   python3-doc libxml2-dev
-  # qdwebload uploads the HTML documentation tree this package installs
+  # qdjs's server tests store a page of the manual this package installs
   libffi-dev
   # real peers the tests talk to
   curl socat ncompress file python3-aiosmtpd tar gzip libarchive-tools tinyproxy squid
+  # the compressors whose archives qdwebload names
+  bzip2 xz-utils zstd
   # the QDTP benchmark compares with ab
   apache2-utils
   # the qdjs file benchmark compares with node and gjs

@@ -1,6 +1,7 @@
 #include "common/server/uri.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -230,6 +231,19 @@ bool isHostNumber(Text t) {
         if (t[i] != '.' || parts == 4) return false;
         ++i;
     }
+}
+
+// An IPv6 address in brackets, as a URL writes one: "[", hex digits, ":"
+// (at least two) and the dots of an embedded IPv4 address, "]".
+bool isIpv6Literal(Text t) {
+    if (t.size() < 4 || t.front() != '[' || t.back() != ']') return false;
+    int colons = 0;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c == ':') ++colons;
+        if (!(c == ':' || c == '.' || std::isxdigit(c))) return false;
+    }
+    return colons >= 2;
 }
 
 // ^[^.]+(\.[^.]+)*$
@@ -990,11 +1004,15 @@ bool URI::pMailto(Text text) {
 bool URI::hostPort(Text t) {
     size_t start = 0;
     while (start < t.size() && t[start] == ':') ++start;
-    const size_t colon = t.find(':', start);
+    // An IPv6 address is written in brackets, whose colons are its own.
+    const size_t close = start < t.size() && t[start] == '[' ? t.find(']', start) : Text::npos;
+    const size_t colon = t.find(':', close == Text::npos ? start : close);
     const Text host = t.substr(start, colon == Text::npos ? Text::npos : colon - start);
     std::string hostStore;
-    Text checkedHost;
-    if (host.empty() || !httpHost(host, hostStore, checkedHost)) return false;
+    Text checkedHost = host;
+    if (host.empty()) return false;
+    if (close != Text::npos ? !isIpv6Literal(host) : !httpHost(host, hostStore, checkedHost))
+        return close != Text::npos ? warnScheme_(":host: ", host) : false;
     if (!valid_ && !port_.isEmpty()) port_ = RString();
     if (colon != Text::npos) {
         const Text port = t.substr(colon + 1);
@@ -1133,7 +1151,7 @@ namespace {
 // digit, the last with a letter (the bytes between are all ones a load
 // accepts, since it decoded only those).
 bool hostReadsBack(Text host) {
-    if (isHostNumber(host)) return true;
+    if (isHostNumber(host) || isIpv6Literal(host)) return true;
     if (host.size() < 4 && !host.empty() && host.find_first_not_of('.') == Text::npos) return true;
     if (!isHostName(host)) return false;
     size_t lastLabel = 0;

@@ -310,16 +310,20 @@ bool APIUpload::followLink(const RString& dir, const RString& link, RString& fil
     }
     // "." and ".." are resolved first: a target that climbs out of the tree
     // is outside, whatever its text begins with.
+    const RString written = target;
     if (!target.startsWith("/")) target = dir + "/" + target;
     target = resolvedPath(target);
     if (passedOver_.within(target.c_str())) return true;
     RString targetRest;
     if (!belowBase(target, targetRest)) {
-        user->message("- link: " + link + " -> " + target);
+        // Told and judged where the link leads, which a folder reached
+        // through a link can put elsewhere than its path reads.
+        const RString destination = linkDestination(link, written);
+        user->message("- link: " + link + " -> " + destination);
         if (user->askFollowLink("Destination of link is outside") != APIUploadUser::Follow)
             return true;
-        if (files_->isDir(target)) {
-            if (!leadsBack_(target)) pendingDirectories.insert(dir + "/" + link);
+        if (files_->isDir(destination)) {
+            if (!leadsBack_(destination)) pendingDirectories.insert(dir + "/" + link);
         } else {
             file = link;
         }

@@ -368,12 +368,12 @@ int main(int argc, char** argv) {
 
     const SortedArray<RString>& added = settings.set(kOptAddType);
     for (int i = 0; i < added.count(); ++i) {
-        const Array<RString> fields = optionFields(added[i]);
-        const RString extension = optionField(fields, 0), type = optionField(fields, 1),
-                      mime = optionField(fields, 2);
-        if (extension.isEmpty() || type.isEmpty()) continue;
-        std::cerr << "uploader: " << type << ":" << extension << ":" << mime << std::endl;
-        upload.addtype(type, extension, mime);
+        ToolTypeEntry entry;
+        RString why;
+        if (!toolParseTypeEntry(added[i], true, entry, why)) continue;
+        std::cerr << "uploader: " << entry.type << ":" << entry.extension << ":" << entry.mimeType
+                  << std::endl;
+        upload.addtype(entry.type, entry.extension, entry.mimeType);
     }
 
     if (verbose && !upload.magicTest())

@@ -14,87 +14,6 @@
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tooloptions.h"
 
-namespace {
-
-struct TableRow {
-    const char* key;
-    const char* values;  // blank-separated
-};
-
-// MIME types and the extensions that have them (104 extensions).
-const TableRow kMimeTypes[] = {
-    {"application/msword", "doc dot wiz"},
-    {"application/octet-stream", "a arc bin dump exe gz hqx o saveme uu z"},
-    {"application/oda", "oda"},
-    {"application/pdf", "pdf"},
-    {"application/postscript", "ai eps ps"},
-    {"application/pot", "pot"},
-    {"application/rtf", "rtf rtx"},
-    {"application/vnd.ms-excel", "xlb xls"},
-    {"application/vnd.ms-powerpoint", "pot ppa pps ppt pwz"},
-    {"application/x-bcpio", "bcpio"},
-    {"application/x-cpio", "cpio"},
-    {"application/x-dvi", "dvi"},
-    {"application/x-gtar", "gtar"},
-    {"application/x-hdf", "hdf"},
-    {"application/x-javascript", "js"},
-    {"application/x-latex", "latex"},
-    {"application/x-netcdf", "cdf nc"},
-    {"application/x-shar", "sh shar"},
-    {"application/x-sv4cpio", "sv4cpio"},
-    {"application/x-sv4crc", "sv4crc"},
-    {"application/x-tar", "tar"},
-    {"application/x-tex", "tex"},
-    {"application/x-texinfo", "texi texinfo"},
-    {"application/x-troff", "roff t tr"},
-    {"application/x-troff-man", "man"},
-    {"application/x-troff-me", "me"},
-    {"application/x-troff-ms", "ms"},
-    {"application/x-troff-msvideo", "avi"},
-    {"application/x-ustar", "ustar"},
-    {"application/x-wais-source", "src wsrc"},
-    {"application/x-zbcard", "zbw"},
-    {"application/zbcpage", "zbc"},
-    {"application/zip", "zip"},
-    {"audio/basic", "au snd"},
-    {"audio/x-aiff", "aif aifc aiff"},
-    {"audio/x-wav", "wav"},
-    {"image/gif", "gif"},
-    {"image/ief", "ief"},
-    {"image/jpeg", "jfif jfif-tbnl jpe jpeg jpg"},
-    {"image/tiff", "tif tiff"},
-    {"image/x-cmu-rast", "ras"},
-    {"image/x-portable-anymap", "pnm"},
-    {"image/x-portable-bitmap", "pbm"},
-    {"image/x-portable-graymap", "pgm"},
-    {"image/x-portable-pixmap", "ppm"},
-    {"image/x-rgb", "rgb"},
-    {"image/x-xbitmap", "xbm"},
-    {"image/x-xpixmap", "xpm"},
-    {"image/x-xwindowdump", "xwd"},
-    {"message/rfc822", "mime"},
-    {"text/html", "htm html xml"},
-    {"text/plain", "c c++ cc h java pl text txt"},
-    {"text/tab-separated-values", "tsv"},
-    {"text/x-css", "css"},
-    {"text/x-setext", "etx"},
-    {"video/mpeg", "mpe mpeg mpg"},
-    {"video/quicktime", "mov qt"},
-    {"video/x-sgi-movie", "movie mv"},
-};
-
-// MIME rows are read the other way round into extension -> MIME types.
-void fillMimeTable(Attributes& table) {
-    for (const TableRow& row : kMimeTypes) {
-        const RString values(row.values);
-        RString value;
-        int position = 0;
-        while (values.nextToken(position, ' ', value)) table.add(value, row.key);
-    }
-}
-
-}  // namespace
-
 LoadWWW::LoadWWW(OdStub* stub, const RString& programPath, TFileIO* files)
     : language_(toolSettings().string(kOptLanguage)),
       user(&LoadWWWUser::defaultUser()),
@@ -107,7 +26,7 @@ LoadWWW::LoadWWW(OdStub* stub, const RString& programPath, TFileIO* files)
     }
     for (const ToolTypeExtension& pair : toolTypeExtensions())
         typeTable_.add(pair.type, pair.extension);
-    fillMimeTable(mimeTable_);
+    for (const ToolMimeType& row : toolMimeTypes()) mimeTable_.add(row.extension, row.mimeType);
     RString host;
     wwwServer = Environ::getenv("QDHOST", host) ? host : RString("localhost");
     resetStatistics();

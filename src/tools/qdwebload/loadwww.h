@@ -2,6 +2,7 @@
 #define QD_TOOLS_QDWEBLOAD_LOADWWW_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "common/ordale/objectid.h"
@@ -270,6 +271,10 @@ class LoadWWW {
     WalkedDirectories walked_;
     // What the run writes itself, which a walk of the disk passes over.
     PassedOver passedOver_;
+    // The archive's symbolic links whose targets lie outside it, by the
+    // link's path, with the target as the member gives it: each is a file
+    // that cannot be read, as a link whose target is missing is on the disk.
+    std::map<std::string, RString> outOfArchive_;
     RString parent_ = "/";
     ObjectID parentId_;  // of a given parent
     bool parentPending_ = false;

@@ -113,7 +113,14 @@ bool LoadWWW::leftToItsHolder_(const RString& name, const RString& entry, bool d
 bool LoadWWW::readable_(const RString& directory, const RString& file, PlainFilePtr& content) {
     // A file of the disk that cannot be read is an error, and nothing is
     // stored for it; a FIFO is never opened.
-    if (tarMode_()) return true;
+    if (tarMode_()) {
+        const RString path = directory == "/" ? directory + file : directory + "/" + file;
+        const auto out = outOfArchive_.find(path.c_str());
+        if (out == outOfArchive_.end()) return true;
+        unreadable_(directory, file,
+                    "a symbolic link to " + out->second + ", which leads out of the archive");
+        return false;
+    }
     RString reason;
     content = openForUpload(file, reason);
     if (content.ok()) return true;

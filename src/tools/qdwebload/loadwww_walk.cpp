@@ -329,27 +329,34 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
     // in an archive alike (an archive's absolute targets start at its root);
     // "." and ".." are resolved so that the target's name is its object's
     // and a target that climbs out of the tree is seen to be outside.
+    const RString written = target;
     if (!target.startsWith("/")) target = joinPath(directory, target);
     RString resolved;
     const bool inArchive = resolvePath(target, resolved);
     const RString linkPath = joinPath(directory, link);
     if (tarMode_() && !inArchive) {
-        // Nothing outside the archive is read: the link is left out.
-        user->message("- link: " + link + " -> " + target);
-        user->message("warning: link " + linkPath + " leads out of the archive; not followed");
+        // Nothing outside the archive is read: the link is a file whose
+        // content is not there, typed by its name and, where its type is
+        // stored, an error that names it, as the disk run tells a link to
+        // a file that is not there.
+        outOfArchive_[linkPath.c_str()] = written;
+        asFile = link;
         return true;
     }
     target = resolved;
     if (passedOver_.within(target.c_str())) return true;
     if (!tarMode_() && !isLeadingPath(basedir.c_str(), target.c_str())) {
-        user->message("- link: " + link + " -> " + target);
+        // Told and judged where the link leads, which a folder reached
+        // through a link can put elsewhere than its path reads.
+        const RString destination = linkDestination(link, written);
+        user->message("- link: " + link + " -> " + destination);
         if (user->askFollowLink("Destination of link is outside") != LoadWWWUser::Follow)
             return true;
-        if (!files_->isDir(target)) {
+        if (!files_->isDir(destination)) {
             asFile = link;
         } else {
             RString warning;
-            const bool back = walked_.leadsBack(walkKey_(target), target, warning);
+            const bool back = walked_.leadsBack(walkKey_(destination), destination, warning);
             // Not an error: the directory is walked once, nothing is lost.
             if (!warning.isEmpty()) user->message("warning: " + warning);
             if (!back) pending_.insert(linkPath);

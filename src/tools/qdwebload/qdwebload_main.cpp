@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,40 @@ bool holdsNothing(Tar& archive) {
 // would refuse (another user's link to a private archive), and a file that
 // holds no tar header at all is no archive: each ends the run, as a missing
 // archive does.
+// A command that unpacks a compressed archive beside itself: the
+// compressor's own with -k where the name ends as the compressor expects,
+// else one that writes the plain archive to a name of its own.
+std::string unpackCommand(const std::string& compressor, const std::string& name) {
+    static const struct {
+        const char* compressor;
+        const char* unpack;  // keeps the packed file, takes a name with the suffix
+        const char* stream;  // writes what it unpacks to standard output
+        const char* suffixes;
+    } kTools[] = {{"gzip", "gunzip -k", "gzip -dc", ".gz .tgz"},
+                  {"bzip2", "bunzip2 -k", "bzip2 -dc", ".bz2 .tbz .tbz2"},
+                  {"xz", "unxz -k", "xz -dc", ".xz .txz"},
+                  {"zstd", "unzstd", "zstd -dc", ".zst .tzst"},
+                  {"compress", "uncompress -c", "uncompress -c", ""},
+                  {"lzip", "lzip -dk", "lzip -dc", ".lz .tlz"}};
+    const auto endsWith = [&](const std::string& suffix) {
+        return name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    for (const auto& tool : kTools) {
+        if (compressor != tool.compressor) continue;
+        std::istringstream suffixes(tool.suffixes);
+        std::string suffix;
+        while (suffixes >> suffix)
+            if (endsWith(suffix)) return std::string(tool.unpack) + " " + name;
+        const size_t slash = name.rfind('/');
+        std::string plain = name.substr(slash == std::string::npos ? 0 : slash + 1);
+        const size_t dot = plain.find('.');
+        if (dot != std::string::npos && dot > 0) plain.erase(dot);
+        return std::string(tool.stream) + " " + name + " > " + plain + ".tar";
+    }
+    return compressor + " -d " + name;
+}
+
 TarPtr openArchive(const ToolSettings& settings) {
     const RString& name = settings.string(kOptTarFile);
     std::string reason;
@@ -174,6 +209,13 @@ TarPtr openArchive(const ToolSettings& settings) {
                 .c_str(),
             -15);
     TarPtr archive(new Tar(fd));
+    const std::string compressor = archive->compression();
+    if (!compressor.empty())
+        fatalError(("the file " + std::string(name.c_str()) + " is compressed with " + compressor +
+                    ": qdwebload reads plain tar; unpack it first, e.g. " +
+                    unpackCommand(compressor, name.c_str()))
+                       .c_str(),
+                   -15);
     if (!archive->startsAsArchive())
         fatalError(
             ("the file " + name + " is not a tar archive: it begins with no tar header").c_str(),
@@ -338,10 +380,10 @@ int main(int argc, char** argv) {
 
     const SortedArray<RString>& added = settings.set(kOptAddType);
     for (int i = 0; i < added.count(); ++i) {
-        const Array<RString> fields = optionFields(added[i]);
-        const RString extension = optionField(fields, 0), type = optionField(fields, 1);
-        if (!extension.isEmpty() && !type.isEmpty())
-            load.addtype(type, extension, optionField(fields, 2));
+        ToolTypeEntry entry;
+        RString why;
+        if (toolParseTypeEntry(added[i], true, entry, why))
+            load.addtype(entry.type, entry.extension, entry.mimeType);
     }
     load.sideFiles = settings.flag(kOptQdm);
     load.fullTitle = settings.flag(kOptFullTitle);

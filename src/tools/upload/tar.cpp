@@ -201,6 +201,31 @@ bool Tar::startsAsArchive() const {
     return got == kBlock && (allNul(first) || checksumOk(first));
 }
 
+std::string Tar::compression() const {
+    static const struct {
+        const char* magic;
+        size_t length;
+        const char* name;
+    } kCompressors[] = {{"\x1f\x8b", 2, "gzip"},
+                        {"BZh", 3, "bzip2"},
+                        {"\xfd"
+                         "7zXZ\0",
+                         6, "xz"},
+                        {"\x28\xb5\x2f\xfd", 4, "zstd"},
+                        {"\x1f\x9d", 2, "compress"},
+                        {"LZIP", 4, "lzip"}};
+    if (invalid()) return std::string();
+    char first[8] = {};
+    ssize_t got = -1;
+    do got = ::pread(fd(), first, sizeof first, 0);
+    while (got < 0 && errno == EINTR);
+    for (const auto& compressor : kCompressors)
+        if (got >= ssize_t(compressor.length) &&
+            std::memcmp(first, compressor.magic, compressor.length) == 0)
+            return compressor.name;
+    return std::string();
+}
+
 void Tar::problem_(const RString& text) {
     if (scanning_) problems_.append(text);
 }

@@ -86,6 +86,10 @@ class Tar : public PlainFile {
     // them, holds no header at all. Reads the first block wherever the
     // reader stands, and leaves it there.
     bool startsAsArchive() const;
+    // The compressor whose fixed first bytes the file begins with ("gzip",
+    // "bzip2", "xz", "zstd", "compress" or "lzip"), empty for none: such a
+    // file is a compressed stream, which this reader does not unpack.
+    std::string compression() const;
 
     int chdir(const RString& path);
     void getcwd(RString& out) const { out = cwd_; }

@@ -45,7 +45,7 @@ const ToolOptionRow kTable[] = {
     {"-zbc", 83, kFlag},
     {"-fulltitle", 100, kFlag},
     {"-nocollections", 84, kFlag},
-    {"-addtype", 94, kSet},
+    {"-addtype", 94, kAddType},
     {"-logfile", 93, kString},
     {"-magicnumtest", 96, kFlag},
     {"-statistics", 97, kFlag},
@@ -61,7 +61,7 @@ const ToolOptionRow kTable[] = {
     {"-verbose", 68, kFlag},
     {"-tarfile", 102, kString},
     {"-checkout", 108, kFlag},
-    {"-defaulttype", 95, kString},
+    {"-defaulttype", 95, kTypeEntry},
     {"-checkin", 109, kFlag},
     {"-noautocommit", 150, kFlag},
     {"-forcedcheckin", 110, kFlag},
@@ -371,16 +371,17 @@ const std::vector<ToolTypeExtension>& toolTypeExtensions() {
         {"Html", "htm html"},
         {"Image",
          "bmp gif ief jfif jfif-tbnl jpe jpeg jpg pbm pgm png pnm ppm ras rgb tif tiff xbm xpm "
-         "xwd"},
+         "xwd ico svg webp"},
         {"Movie", "mov movie mpeg mpg mv qt"},
         {"Sound", "aif aifc aiff au snd wav"},
-        {"text", "c c++ cc etx h java pl text tsv txt"},
+        {"text", "c c++ cc h java pl text txt"},
         {"PostScript", "ps"},
         {"Program", "class"},
         {"Generic",
          "a ai arc avi bcpio bin cdf cpio css doc dot dump dvi eps exe gtar gz hdf hqx js latex "
          "man me ms nc o oda pdf pot ppa pps ppt pwz roff rtf rtx saveme sh shar src sv4cpio "
-         "sv4crc t tar tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip"},
+         "sv4crc t tar tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip "
+         "csv eot etx json map md mjs otf py ttf tsv woff woff2"},
     };
     static const std::vector<ToolTypeExtension> pairs = [] {
         std::vector<ToolTypeExtension> all;
@@ -394,6 +395,292 @@ const std::vector<ToolTypeExtension>& toolTypeExtensions() {
         return all;
     }();
     return pairs;
+}
+
+const std::vector<ToolMimeType>& toolMimeTypes() {
+    // "pot" has two types; the one added first is the smaller text and so
+    // the one used.
+    static const std::vector<ToolMimeType> rows = {
+        {"a", "application/octet-stream"},
+        {"aam", "application/x-authorware-map"},
+        {"aas", "application/x-authorware-map"},
+        {"adr", "application/x-msaddr"},
+        {"ai", "application/postscript"},
+        {"aif", "audio/x-aiff"},
+        {"aifc", "audio/x-aiff"},
+        {"aiff", "audio/x-aiff"},
+        {"arc", "application/octet-stream"},
+        {"asf", "video/x-ms-asf"},
+        {"asx", "video/x-ms-asf"},
+        {"au", "audio/basic"},
+        {"avi", "video/x-msvideo"},
+        {"axs", "application/olescript"},
+        {"bcpio", "application/x-bcpio"},
+        {"bin", "application/octet-stream"},
+        {"c", "text/plain"},
+        {"c++", "text/plain"},
+        {"cc", "text/plain"},
+        {"cdf", "application/x-netcdf"},
+        {"chat", "application/x-chat"},
+        {"cht", "audio/x-dspeech"},
+        {"class", "application/octet-stream"},
+        {"con", "application/x-connector"},
+        {"cpio", "application/x-cpio"},
+        {"csh", "application/x-csh"},
+        {"css", "text/x-css"},
+        {"csv", "text/csv"},
+        {"doc", "application/msword"},
+        {"dot", "application/msword"},
+        {"dump", "application/octet-stream"},
+        {"dus", "audio/x-dspeech"},
+        {"dvi", "application/x-dvi"},
+        {"dwg", "image/vnd"},
+        {"dxf", "image/vnd"},
+        {"ebk", "application/x-expandedbook"},
+        {"eot", "application/vnd.ms-fontobject"},
+        {"eps", "application/postscript"},
+        {"etx", "text/x-setext"},
+        {"exe", "application/octet-stream"},
+        {"fh4", "image/x-freehand"},
+        {"fh5", "image/x-freehand"},
+        {"fhc", "image/x-freehand"},
+        {"frl", "application/freeloader"},
+        {"gif", "image/gif"},
+        {"gtar", "application/x-gtar"},
+        {"gz", "application/gzip"},
+        {"h", "text/plain"},
+        {"hdf", "application/x-hdf"},
+        {"hqx", "application/octet-stream"},
+        {"htm", "text/html"},
+        {"html", "text/html"},
+        {"ico", "image/vnd.microsoft.icon"},
+        {"ief", "image/ief"},
+        {"ips", "application/ips"},
+        {"ivr", "i-world/i-vrml"},
+        {"java", "text/plain"},
+        {"jfif", "image/jpeg"},
+        {"jfif-tbnl", "image/jpeg"},
+        {"jpe", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"jpg", "image/jpeg"},
+        {"js", "application/x-javascript"},
+        {"json", "application/json"},
+        {"latex", "application/x-latex"},
+        {"m3u", "audio/x-mpeg"},
+        {"man", "application/x-troff-man"},
+        {"md", "text/markdown"},
+        {"me", "application/x-troff-me"},
+        {"mid", "audio/X-midi"},
+        {"mime", "message/rfc822"},
+        {"mjs", "text/javascript"},
+        {"mov", "video/quicktime"},
+        {"movie", "video/x-sgi-movie"},
+        {"mp3", "audio/x-mpeg"},
+        {"mpe", "video/mpeg"},
+        {"mpeg", "video/mpeg"},
+        {"mpg", "video/mpeg"},
+        {"ms", "application/x-troff-ms"},
+        {"mv", "video/x-sgi-movie"},
+        {"nc", "application/x-netcdf"},
+        {"o", "application/octet-stream"},
+        {"oda", "application/oda"},
+        {"otf", "font/otf"},
+        {"pbm", "image/x-portable-bitmap"},
+        {"pdf", "application/pdf"},
+        {"pgm", "image/x-portable-graymap"},
+        {"pgp", "application/x-pgp-plugin"},
+        {"pgr", "text/parsnegar-document"},
+        {"pl", "text/plain"},
+        {"pnm", "image/x-portable-anymap"},
+        {"pot", "application/pot"},
+        {"pot", "application/vnd.ms-powerpoint"},
+        {"pot", "application/vnd.ms-powerpoint"},
+        {"ppa", "application/vnd.ms-powerpoint"},
+        {"ppm", "image/x-portable-pixmap"},
+        {"pps", "application/vnd.ms-powerpoint"},
+        {"ppt", "application/vnd.ms-powerpoint"},
+        {"ppz", "application/vnd.ms-powerpoint"},
+        {"ps", "application/postscript"},
+        {"pwz", "application/vnd.ms-powerpoint"},
+        {"py", "text/x-python"},
+        {"qt", "video/quicktime"},
+        {"ras", "image/x-cmu-rast"},
+        {"rgb", "image/x-rgb"},
+        {"roff", "application/x-troff"},
+        {"rtc", "application/rtc"},
+        {"rtf", "application/rtf"},
+        {"rtx", "application/rtf"},
+        {"saveme", "application/octet-stream"},
+        {"sh", "application/x-sh"},
+        {"shar", "application/x-shar"},
+        {"snd", "audio/basic"},
+        {"src", "application/x-wais-source"},
+        {"sv4cpio", "application/x-sv4cpio"},
+        {"sv4crc", "application/x-sv4crc"},
+        {"svg", "image/svg+xml"},
+        {"t", "application/x-troff"},
+        {"tar", "application/x-tar"},
+        {"tbk", "application/toolbook"},
+        {"tex", "application/x-tex"},
+        {"texi", "application/x-texinfo"},
+        {"texinfo", "application/x-texinfo"},
+        {"text", "text/plain"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"tr", "application/x-troff"},
+        {"tsv", "text/tab-separated-values"},
+        {"ttf", "font/ttf"},
+        {"txt", "text/plain"},
+        {"ua", "text/plain"},
+        {"ustar", "application/x-ustar"},
+        {"uu", "application/octet-stream"},
+        {"vgm", "video/x-videogram"},
+        {"vgp", "video/x-videogram-plugin"},
+        {"vgx", "video/x-videogram"},
+        {"viv", "video/vnd.vivo"},
+        {"vivo", "video/vnd.vivo"},
+        {"wav", "audio/x-wav"},
+        {"webp", "image/webp"},
+        {"wid", "application/x-DemoShield"},
+        {"wiz", "application/msword"},
+        {"wlt", "application/x-mswallet"},
+        {"woff", "font/woff"},
+        {"woff2", "font/woff2"},
+        {"wrl", "model/vrml"},
+        {"wsrc", "application/x-wais-source"},
+        {"xbm", "image/x-xbitmap"},
+        {"xlb", "application/vnd.ms-excel"},
+        {"xls", "application/vnd.ms-excel"},
+        {"xml", "text/xml"},
+        {"xpm", "image/x-xpixmap"},
+        {"xwd", "image/x-xwindowdump"},
+        {"z", "application/x-compress"},
+        {"zbc", "application/zbcpage"},
+        {"zbw", "application/x-zbcard"},
+        {"zip", "application/zip"},
+        {"zpa", "application/pcphoto"},
+    };
+    return rows;
+}
+
+const std::vector<const char*>& toolStorableTypes() {
+    // The server stores no content for a Remote or CGI document.
+    static const std::vector<const char*> types = {
+        "Html", "Image", "Movie", "Sound", "Scene", "text", "PostScript", "Program", "Generic"};
+    return types;
+}
+
+namespace {
+
+bool isStorableType(const RString& type) {
+    for (const char* storable : toolStorableTypes())
+        if (type == storable) return true;
+    return false;
+}
+
+// The storable types as a message lists them: "Html, Image, ...".
+std::string joinedTypes() {
+    std::string text;
+    for (const char* type : toolStorableTypes())
+        text += std::string(text.empty() ? "" : ", ") + type;
+    return text;
+}
+
+// A MIME type's text: "kind/subtype", printable, without blanks.
+bool isMimeTypeText(const RString& text) {
+    int slashes = 0, slash = -1;
+    for (int i = 0; i < text.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c >= 0x7f) return false;
+        if (c == '/') ++slashes, slash = i;
+    }
+    return slashes == 1 && slash > 0 && slash < text.length() - 1;
+}
+
+// The fields of an entry, split at every "|": "a||b" has an empty second one.
+std::vector<RString> entryFields(const RString& text) {
+    std::vector<RString> fields(1);
+    for (int i = 0; i < text.length(); ++i) {
+        if (text[i] == '|')
+            fields.emplace_back();
+        else
+            fields.back() += text[i];
+    }
+    return fields;
+}
+
+// The built-in type and MIME type of an extension; false when it has none.
+bool builtInType(const RString& extension, RString& type, RString& mimeType) {
+    type = RString();
+    for (const ToolTypeExtension& pair : toolTypeExtensions())
+        if (pair.extension == extension) type = pair.type;
+    if (type.isEmpty()) return false;
+    mimeType = RString();
+    for (const ToolMimeType& row : toolMimeTypes()) {
+        if (extension == row.extension) {
+            mimeType = row.mimeType;
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool toolParseTypeEntry(const RString& text, bool withExtension, ToolTypeEntry& entry,
+                        RString& why) {
+    entry = ToolTypeEntry();
+    const std::vector<RString> fields = entryFields(text);
+    const size_t first = withExtension ? 1 : 0;
+    if (fields.size() < first + 1 || fields.size() > first + 2) {
+        why =
+            withExtension ? "two or three fields between \"|\"" : "one or two fields between \"|\"";
+        return false;
+    }
+    if (withExtension) {
+        entry.extension = fields[0];
+        entry.extension.toLower();
+        if (entry.extension.isEmpty()) {
+            why = "no extension before the first \"|\"";
+            return false;
+        }
+        for (int i = 0; i < entry.extension.length(); ++i) {
+            const char c = entry.extension[i];
+            if (c == '.' || c == '/' || static_cast<unsigned char>(c) <= ' ') {
+                why = "an extension is the text after a file name's last \".\"";
+                return false;
+            }
+        }
+    }
+    entry.type = fields[first];
+    if (!isStorableType(entry.type)) {
+        why = "\"" + entry.type + "\" is not one of the types";
+        return false;
+    }
+    if (fields.size() > first + 1) entry.mimeType = fields[first + 1];
+    if (!entry.mimeType.isEmpty() && !isMimeTypeText(entry.mimeType)) {
+        why = "\"" + entry.mimeType + "\" is not a MIME type (kind/subtype)";
+        return false;
+    }
+    RString lower = entry.mimeType;
+    lower.toLower();
+    if (entry.type == "text" && !lower.isEmpty() && !(lower == "text/plain") &&
+        !(lower == "text/html")) {
+        // The server refuses such a document, each of them.
+        why = "a text document takes only text/plain or text/html";
+        return false;
+    }
+    RString builtIn, builtInMime;
+    if (withExtension && builtInType(entry.extension, builtIn, builtInMime)) {
+        const bool html = entry.type == "text" && entry.mimeType == "text/html";
+        const RString type = html ? RString("Html") : entry.type;
+        if (!(type == builtIn) || !(entry.mimeType.isEmpty() || entry.mimeType == builtInMime)) {
+            why = entry.extension + " has a type of its own: " + builtIn +
+                  (builtInMime.isEmpty() ? RString() : " " + builtInMime);
+            return false;
+        }
+    }
+    return true;
 }
 
 // One table per id list for the life of the process: the parser keeps a
@@ -566,6 +853,29 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
         case kSet:
             settings.sets_[id].insert(argument);
             break;
+        case kAddType:
+        case kTypeEntry: {
+            // Refused here, before any connection, in the same words by both
+            // uploaders: a type the server cannot store a file as would make
+            // every such file an error, and a field out of its place would
+            // give the type to the wrong thing.
+            ToolTypeEntry entry;
+            RString why;
+            const bool withExtension = row.kind == kAddType;
+            if ((withExtension || !argument.isEmpty()) &&
+                !toolParseTypeEntry(argument, withExtension, entry, why)) {
+                std::cerr << "Parser: " << word << " is not "
+                          << (withExtension ? "EXTENSION|TYPE[|MIMETYPE]" : "TYPE[|MIMETYPE]")
+                          << " with a TYPE of " << joinedTypes() << ": \"" << argument << "\" ("
+                          << why << ")" << std::endl;
+                return -1;
+            }
+            if (withExtension)
+                settings.sets_[id].insert(argument);
+            else
+                settings.strings_[id] = argument;
+            break;
+        }
         case kSplitSet:
             splitAtBlanks(argument, &settings.sets_[id], nullptr);
             break;
@@ -613,18 +923,6 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
             return -3;
     }
     return 0;
-}
-
-Array<RString> optionFields(const RString& text) {
-    Array<RString> fields;
-    RString field;
-    int position = 0;
-    while (text.nextToken(position, '|', field)) fields.append(field);
-    return fields;
-}
-
-RString optionField(const Array<RString>& fields, int index) {
-    return index < fields.count() ? fields[index] : RString();
 }
 
 int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,

@@ -84,6 +84,8 @@ enum ToolOptionKind {
     kUnlink,     // a flag and the source
     kBase,       // a string that also sets the -html flag
     kType,       // a string checked against the document types
+    kAddType,    // an -addtype entry (toolParseTypeEntry) added to a sorted set; else an error
+    kTypeEntry,  // a -defaulttype entry (toolParseTypeEntry), or empty for none; else an error
 };
 
 struct ToolOptionRow {
@@ -130,10 +132,22 @@ inline ToolSettings& toolSettings() {
     return ToolSettings::instance();
 }
 
-// The fields of an "a|b|c" option value (runs of "|" separate like one), and
-// one of them, empty past the last.
-Array<RString> optionFields(const RString& text);
-RString optionField(const Array<RString>& fields, int index);
+// One -addtype or -defaulttype entry as both uploaders read it.
+struct ToolTypeEntry {
+    RString extension;  // lower case, as the walks compare a file's extension
+    RString type;
+    RString mimeType;  // empty: the table's, or none
+};
+// Reads "extension|type[|mimetype]" (withExtension) or "type[|mimetype]":
+// each "|" separates two fields, so no field moves into another's place;
+// the type is one a file can be stored as (toolStorableTypes), the MIME
+// type empty or of the form "kind/subtype", the extension one the built-in
+// table does not type otherwise. False with the reason in why otherwise.
+bool toolParseTypeEntry(const RString& text, bool withExtension, ToolTypeEntry& entry,
+                        RString& why);
+// The document types a file of the tree can be stored as, in the order the
+// uploaders' messages list them.
+const std::vector<const char*>& toolStorableTypes();
 
 // Sets what both uploaders' walkers take alike from the options: the
 // default type, the folders, language and WWW server, recursion, which files
@@ -141,13 +155,13 @@ RString optionField(const Array<RString>& fields, int index);
 // walker's own type additions come first.
 template <class Walker>
 void applyWalkOptions(const ToolSettings& settings, Walker& walker) {
-    if (!settings.string(kOptDefaultType).isEmpty()) {
-        const Array<RString> fields = optionFields(settings.string(kOptDefaultType));
-        if (fields.count() > 0) {
-            walker.defaultType = fields[0];
-            walker.defaultMimeType = optionField(fields, 1);
-            walker.defaultTypeSet = true;
-        }
+    ToolTypeEntry fallback;
+    RString why;
+    if (!settings.string(kOptDefaultType).isEmpty() &&
+        toolParseTypeEntry(settings.string(kOptDefaultType), false, fallback, why)) {
+        walker.defaultType = fallback.type;
+        walker.defaultMimeType = fallback.mimeType;
+        walker.defaultTypeSet = true;
     }
     if (!settings.string(kOptBaseDir).isEmpty()) walker.basedir = settings.string(kOptBaseDir);
     walker.startdir = settings.string(kOptStartDir);
@@ -208,6 +222,16 @@ struct ToolTypeExtension {
 };
 // Every extension of the built-in type table with its type, in table order.
 const std::vector<ToolTypeExtension>& toolTypeExtensions();
+
+// One extension's MIME type in the uploaders' built-in MIME table.
+struct ToolMimeType {
+    const char* extension;
+    const char* mimeType;
+};
+// The built-in MIME table of both uploaders, by extension: the types a web
+// server (Debian's mime.types) gives the files of a document tree, and some
+// without a document type for files that -addtype or -defaulttype types.
+const std::vector<ToolMimeType>& toolMimeTypes();
 
 // Parses the command line into toolSettings(), after loading the
 // environment defaults. Results: 0 done, 1 -help, 2 -version, negative on

@@ -86,6 +86,16 @@ RString resolvedPath(const RString& path) {
     return resolved;
 }
 
+RString linkDestination(const RString& link, const RString& written) {
+    char real[PATH_MAX];
+    if (::realpath(link.c_str(), real)) return real;
+    if (written.startsWith("/")) return resolvedPath(written);
+    const std::string path = link.c_str();
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return resolvedPath(RString(realPathOf(folder.c_str()).c_str()) + "/" + written);
+}
+
 void WalkedDirectories::clear() {
     entered_.clear();
     reported_.clear();

@@ -41,6 +41,13 @@ RString startOutsideBaseText(const RString& base, const RString& start, bool inA
 bool resolvePath(const RString& path, RString& resolved);
 RString resolvedPath(const RString& path);
 
+// Where a symbolic link of the disk leads, as the kernel follows it: the
+// real path of what it names where that is there, else its written target
+// read from the link's real folder with "." and ".." resolved (".." at the
+// root stays there, as the kernel climbs). link is its path from the
+// working directory; written is the target the link holds.
+RString linkDestination(const RString& link, const RString& written);
+
 // The line of a step of the walk that the system refused: what failed and,
 // when error is not 0, the system's reason ("change directory failed:
 // tutorial (No such file or directory)"). An archive's steps have no

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/manualtree.h"
 #include "support/peerprocess.h"
 #include "tools/upload/uploadtest.h"
 
@@ -18,7 +19,6 @@
 namespace qduploadtest {
 
 const std::string kProgram = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
-const std::string kDocs = "/usr/share/doc/python3-doc/html";
 
 struct ProgramRun {
     int status = -1;  // the exit status as the shell sees it (0 to 255)
@@ -77,9 +77,17 @@ class QdUploadProgram : public UploadTempDir {
     std::string documentationTree() {
         const std::string tree = path("www");
         makeDir("www");
-        mustRun("cp -L '" + kDocs + "/index.html' '" + kDocs + "/copyright.html' www/");
-        for (const char* part : {"howto", "faq", "tutorial", "_images"})
-            mustRun("cp -rL '" + kDocs + "/" + part + "' www/");
+        manualtree::write(tree, 2);
+        writeFile("www/copyright.html",
+                  "<html><title>Copyright</title><body><a href=\"index.html\">top</a></body>"
+                  "</html>\n");
+        manualtree::write(tree + "/howto", 6);
+        manualtree::write(tree + "/faq", 5);
+        writeFile("www/faq/general.html",
+                  "<html><title>General</title><body><a href=\"index.html#part-0\">faq</a> "
+                  "<a href=\"../howto/node-2.html\">howto</a></body></html>\n");
+        manualtree::write(tree + "/tutorial", 8);
+        manualtree::write(tree + "/_images", 1, "figure.png");
         mustRun("ln -s '" + tree + "/howto' www/guide");
         mustRun("ln -s '" + tree + "/faq/general.html' www/tutorial/faq-general.html");
         return tree;

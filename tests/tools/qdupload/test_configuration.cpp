@@ -29,7 +29,7 @@ arc|Generic|application/octet-stream
 asf|none|video/x-ms-asf
 asx|none|video/x-ms-asf
 au|Sound|audio/basic
-avi|Generic|application/x-msvideo
+avi|Generic|video/x-msvideo
 axs|none|application/olescript
 bcpio|Generic|application/x-bcpio
 bin|Generic|application/octet-stream
@@ -45,6 +45,7 @@ con|none|application/x-connector
 cpio|Generic|application/x-cpio
 csh|none|application/x-csh
 css|Generic|text/x-css
+csv|Generic|text/csv
 doc|Generic|application/msword
 dot|Generic|application/msword
 dump|Generic|application/octet-stream
@@ -53,8 +54,9 @@ dvi|Generic|application/x-dvi
 dwg|none|image/vnd
 dxf|none|image/vnd
 ebk|none|application/x-expandedbook
+eot|Generic|application/vnd.ms-fontobject
 eps|Generic|application/postscript
-etx|text|text/x-setext
+etx|Generic|text/x-setext
 exe|Generic|application/octet-stream
 fh4|none|image/x-freehand
 fh5|none|image/x-freehand
@@ -68,6 +70,7 @@ hdf|Generic|application/x-hdf
 hqx|Generic|application/octet-stream
 htm|Html|text/html
 html|Html|text/html
+ico|Image|image/vnd.microsoft.icon
 ief|Image|image/ief
 ips|none|application/ips
 ivr|none|i-world/i-vrml
@@ -78,12 +81,16 @@ jpe|Image|image/jpeg
 jpeg|Image|image/jpeg
 jpg|Image|image/jpeg
 js|Generic|application/x-javascript
+json|Generic|application/json
 latex|Generic|application/x-latex
 m3u|none|audio/x-mpeg
 man|Generic|application/x-troff-man
+map|Generic|none
+md|Generic|text/markdown
 me|Generic|application/x-troff-me
 mid|none|audio/X-midi
 mime|none|message/rfc822
+mjs|Generic|text/javascript
 mov|Movie|video/quicktime
 movie|Movie|video/x-sgi-movie
 mp3|none|audio/x-mpeg
@@ -95,6 +102,7 @@ mv|Movie|video/x-sgi-movie
 nc|Generic|application/x-netcdf
 o|Generic|application/octet-stream
 oda|Generic|application/oda
+otf|Generic|font/otf
 pbm|Image|image/x-portable-bitmap
 pdf|Generic|application/pdf
 pgm|Image|image/x-portable-graymap
@@ -111,6 +119,7 @@ ppt|Generic|application/vnd.ms-powerpoint
 ppz|none|application/vnd.ms-powerpoint
 ps|PostScript|application/postscript
 pwz|Generic|application/vnd.ms-powerpoint
+py|Generic|text/x-python
 qt|Movie|video/quicktime
 ras|Image|image/x-cmu-rast
 rgb|Image|image/x-rgb
@@ -125,6 +134,7 @@ snd|Sound|audio/basic
 src|Generic|application/x-wais-source
 sv4cpio|Generic|application/x-sv4cpio
 sv4crc|Generic|application/x-sv4crc
+svg|Image|image/svg+xml
 t|Generic|application/x-troff
 tar|Generic|application/x-tar
 tbk|none|application/toolbook
@@ -135,7 +145,8 @@ text|text|text/plain
 tif|Image|image/tiff
 tiff|Image|image/tiff
 tr|Generic|application/x-troff
-tsv|text|text/tab-separated-values
+tsv|Generic|text/tab-separated-values
+ttf|Generic|font/ttf
 txt|text|text/plain
 ua|none|text/plain
 ustar|Generic|application/x-ustar
@@ -146,9 +157,12 @@ vgx|none|video/x-videogram
 viv|none|video/vnd.vivo
 vivo|none|video/vnd.vivo
 wav|Sound|audio/x-wav
+webp|Image|image/webp
 wid|none|application/x-DemoShield
 wiz|Generic|application/msword
 wlt|none|application/x-mswallet
+woff|Generic|font/woff
+woff2|Generic|font/woff2
 wrl|none|model/vrml
 wsrc|Generic|application/x-wais-source
 xbm|Image|image/x-xbitmap
@@ -198,9 +212,9 @@ TEST(TypeTables, HoldExactlyTheBuiltInEntries) {
     EXPECT_EQ(upload.typeTable().count(), 8);
     EXPECT_EQ(typesSeen.count(), 8);
     EXPECT_EQ(tableExtensions, typed);
-    EXPECT_EQ(typed, 105);
+    EXPECT_EQ(typed, 119);
     EXPECT_EQ(upload.mimeTable().count(), withMime);
-    EXPECT_EQ(withMime, 143);
+    EXPECT_EQ(withMime, 156);
     EXPECT_STREQ(upload.mimeTypeOf("pot").c_str(), "application/pot");
     EXPECT_STREQ(upload.mimeTypeOf("bmp").c_str(), "");
     EXPECT_STREQ(upload.mimeTypeOf("png").c_str(), "");
@@ -267,7 +281,7 @@ TEST(TypeFilters, NoFilterEnablesEveryType) {
     APIUpload upload(nullptr, "/nonexistent/qdupload");
     upload.update();
     EXPECT_EQ(upload.enabledTypes().count(), 8);
-    EXPECT_EQ(upload.enabledExtensions().count(), 105);
+    EXPECT_EQ(upload.enabledExtensions().count(), 119);
     EXPECT_STREQ(upload.typeOfExtension("jpg").c_str(), "Image");
 }
 

@@ -1,6 +1,7 @@
 // The magic file that ships with the uploaders, judged against file(1) on
 // real files: archives and compressed files made by their own programs,
-// and images, documents and pages that Debian packages install.
+// and small images, documents and pages written as their programs write
+// them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,16 +43,6 @@ class MagicFile : public UploadTempDir {
         std::string out = run("file -b --mime-type '" + name + "'");
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
-    }
-    // Copies the first file of a system tree with that extension, at least
-    // 1 KiB large; false when the system has none.
-    bool copySystemFile(const std::string& extension, const std::string& name) {
-        const std::string found =
-            run("find /usr/share -name '*." + extension +
-                "' -type f -size +1k 2>/dev/null | sort | head -1 | tr -d '\\n'");
-        if (found.empty()) return false;
-        mustRun("cp '" + found + "' '" + name + "'");
-        return true;
     }
 };
 
@@ -102,18 +93,39 @@ TEST_F(MagicFile, AgreesWithFileOnRealFiles) {
         mustRun("zstd -q -c plain.txt > plain.zst");
         samples.push_back({"plain.zst", "Generic"});
     }
-    const Sample system[] = {{"png", "Image"},     {"gif", "Image"},   {"jpg", "Image"},
-                             {"xpm", "Image"},     {"pdf", "Generic"}, {"ps", "PostScript"},
-                             {"class", "Program"}, {"html", "text"}};
-    int systemFiles = 0;
-    for (const Sample& s : system) {
-        const std::string name = "system." + s.name;
-        if (!copySystemFile(s.name, name)) continue;
-        samples.push_back({name, s.type});
-        ++systemFiles;
-    }
-    // A Debian system with its documentation holds most of them.
-    EXPECT_GE(systemFiles, 5);
+    // Small files of each kind as their programs write them, made here: the
+    // machine's own files differ from one system to the next.
+    mustRun(
+        "python3 -c \"import zlib, struct\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + "
+        "struct.pack('>I', zlib.crc32(t + d))\n"
+        "header = struct.pack('>IIBBBBB', 2, 2, 8, 2, 0, 0, 0)\n"
+        "rows = zlib.compress(bytes(1) + bytes([255, 0, 0]) * 2 + bytes(1) + bytes([0, 255, 0]) * "
+        "2)\n"
+        "open('own.png', 'wb').write(bytes([137]) + b'PNG' + bytes([13, 10, 26, 10]) + "
+        "chunk(b'IHDR', header) + chunk(b'IDAT', rows) + chunk(b'IEND', b''))\n"
+        "open('own.gif', 'wb').write(b'GIF89a' + bytes([1, 0, 1, 0, 128, 0, 0, 255, 255, 255, 0, "
+        "0, 0, 44, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 68, 1, 0, 59]))\n"
+        "open('own.jpg', 'wb').write(bytes([255, 216, 255, 224, 0, 16]) + b'JFIF' + bytes([0, 1, "
+        "1, 0, 0, 1, 0, 1, 0, 0, 255, 219, 0, 67, 0]) + bytes(range(64)) + bytes([255, 217]))\n"
+        "open('own.class', 'wb').write(bytes([202, 254, 186, 190, 0, 0, 0, 55]) + bytes(40))\"");
+    writeFile("own.xpm",
+              "/* XPM */\nstatic char * dot_xpm[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n");
+    writeFile("own.pdf",
+              "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+    writeFile("own.ps", "%!PS-Adobe-3.0\n%%Title: x\nnewpath 0 0 moveto showpage\n");
+    writeFile("own.html",
+              "<!DOCTYPE html>\n<html><head><title>A manual page</title></head>\n"
+              "<body><h1>Intro</h1><p>Text</p></body></html>\n");
+    for (const Sample& s : std::vector<Sample>{{"own.png", "Image"},
+                                               {"own.gif", "Image"},
+                                               {"own.jpg", "Image"},
+                                               {"own.xpm", "Image"},
+                                               {"own.pdf", "Generic"},
+                                               {"own.ps", "PostScript"},
+                                               {"own.class", "Program"},
+                                               {"own.html", "text"}})
+        samples.push_back(s);
 
     MagicNumberTest tester(kMagicFile.c_str());
     for (const Sample& s : samples) {
@@ -177,29 +189,49 @@ TEST_F(MagicFile, TypesTheFilesOfAWebTree) {
     }
 }
 
-// The real files of the Python documentation, when it is installed: its
+// The files of a Sphinx manual (Python's), as their first bytes read: its
 // glossary data, scripts, style sheets, images and pages.
-TEST_F(MagicFile, TypesThePythonDocumentation) {
-    const std::string docs = "/usr/share/doc/python3-doc/html";
-    if (access((docs + "/_static/glossary.json").c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no " << docs << "/_static/glossary.json";
+TEST_F(MagicFile, TypesAPythonManualsFiles) {
     const struct {
         const char* name;
+        const char* head;
         const char* type;
     } cases[] = {
-        {"_static/glossary.json", "Generic;application/json"},
-        {"_static/py.svg", "Image;image/svg+xml"},
-        {"_static/opensearch.xml", "Generic;text/xml"},
-        {"_static/doctools.js", ""},
-        {"_static/copybutton.js", ""},
-        {"_static/basic.css", ""},
-        {"_static/pygments.css", ""},
-        {"index.html", "text;text/html"},
-        {"glossary.html", "text;text/html"},
+        {"glossary.json",
+         "{\">>>\": {\"title\": \">>>\", \"body\": \"<main>\\n<dd><p>The default Python "
+         "prompt.</p>\\n</dd>\\n</main>\\n\"}}",
+         "Generic;application/json"},
+        {"py.svg",
+         "<svg width=\"16\" height=\"16\" viewBox=\"0 0 16 16\" fill=\"none\" "
+         "xmlns=\"http://www.w3.org/2000/svg\">\n<path d=\"M7.9 0.0\"/>\n</svg>\n",
+         "Image;image/svg+xml"},
+        {"opensearch.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OpenSearchDescription "
+         "xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n  <ShortName>Python</ShortName>\n"
+         "</OpenSearchDescription>\n",
+         "Generic;text/xml"},
+        {"doctools.js",
+         "/*\n * doctools.js\n * ~~~~~~~~~~~\n *\n * Base JavaScript utilities for all Sphinx "
+         "HTML documentation.\n */\nconst x = \"<p>\";\n",
+         ""},
+        {"copybutton.js",
+         "$(document).ready(function() {\n    /* Add a [>>>] button */\n    var div = "
+         "$('.highlight-python .highlight,');\n});\n",
+         ""},
+        {"basic.css",
+         "/*\n * basic.css\n * ~~~~~~~~~\n *\n * Sphinx stylesheet -- basic theme.\n */\n", ""},
+        {"pygments.css", "pre { line-height: 125%; }\ntd.linenos .normal { color: inherit; }\n",
+         ""},
+        {"index.html",
+         "\n<!DOCTYPE html>\n\n<html lang=\"en\">\n  <head>\n    <meta charset=\"utf-8\" />\n"
+         "    <title>Python documentation</title>\n  </head><body></body></html>\n",
+         "text;text/html"},
     };
     MagicNumberTest tester(kMagicFile.c_str());
-    for (const auto& c : cases)
-        EXPECT_EQ(describeFile(tester, docs + "/" + c.name), c.type) << c.name;
+    for (const auto& c : cases) {
+        writeFile(c.name, c.head);
+        EXPECT_EQ(describeFile(tester, path(c.name)), c.type) << c.name;
+    }
 }
 
 // Text that file(1) calls plain text stays unclassified here, so that the

@@ -1,5 +1,5 @@
 // The qdupload program run whole against the loopback test server over both
-// protocols, on a copy of a Debian package's HTML documentation.
+// protocols, on a small manual of its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +18,6 @@
 
 namespace {
 
-using qduploadtest::kDocs;
 using qduploadtest::kProgram;
 using qduploadtest::ProgramRun;
 using qduploadtest::QdUploadProgram;
@@ -79,7 +78,6 @@ void PrintTo(const Protocol& protocol, std::ostream* out) {
 class BothProtocols : public QdUploadProgram, public testing::WithParamInterface<Protocol> {};
 
 TEST_P(BothProtocols, UploadsTheTreeThenFindsEverythingExistingAndChangesNothing) {
-    if (access((kDocs + "/index.html").c_str(), R_OK) != 0) GTEST_SKIP() << "no " << kDocs;
     const Protocol& protocol = GetParam();
     TestServer server(protocol.server);
     ASSERT_TRUE(server.ok());

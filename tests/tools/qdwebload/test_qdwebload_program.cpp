@@ -1,5 +1,5 @@
-// The qdwebload program against the native test server: a Debian package's
-// HTML documentation tree uploaded from disk and from tar archives, side
+// The qdwebload program against the native test server: a small manual's
+// tree of pages uploaded from disk and from tar archives, side
 // files, runs with a log file, and the exit statuses.
 
 #include <dirent.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/manualtree.h"
 #include "support/peerprocess.h"
 #include "tools/qdwebload/webloadenv.h"
 
@@ -24,7 +25,6 @@ namespace {
 using webloadenv::kProgram;
 const char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
 // A small HTML tree that every Debian system with libffi-dev installs.
-const char kDocTree[] = "/usr/share/doc/libffi-dev/html";
 // It holds Index.html and index.html, which the native protocol's names do
 // not tell apart: the second is the run's one error, and is not stored.
 const char kCaseCollision[] =
@@ -44,12 +44,16 @@ class QdwebloadProgramTest : public ::testing::Test {
     }
     void TearDown() override { std::system(("rm -rf " + shellQuoted(root_)).c_str()); }
 
-    // The tree: the package's documentation, a subdirectory with a blank in
+    // The tree: a small manual, a subdirectory with a blank in
     // its name, a text file with a side file and a symbolic link.
     std::string makeTree() {
         const std::string tree = root_ + "/tree";
-        EXPECT_EQ(
-            std::system(("cp -rL " + shellQuoted(kDocTree) + " " + shellQuoted(tree)).c_str()), 0);
+        manualtree::write(tree, 20);
+        // texinfo's index node, whose name differs from the top page's in
+        // letter case alone.
+        write(tree + "/Index.html",
+              "<html><title>Index</title><body><a href=\"node-3.html#part-3\">part</a></body>"
+              "</html>\n");
         EXPECT_EQ(mkdir((tree + "/sub dir").c_str(), 0755), 0);
         write(tree + "/sub dir/notes.txt", "plain notes\n");
         write(tree + "/sub dir/notes.txt.qdm",
@@ -575,10 +579,10 @@ TEST_F(QdwebloadProgramTest, DirectoryLinksBackUpAreToldOnceAndNotWalked) {
 }
 
 // A link whose target lies outside the tree: from the disk both uploaders
-// name it and follow it (the file is uploaded under the link's name); an
-// archive names it and leaves it out, as nothing outside the archive is
-// read. A link inside the tree written with ".." adds its name in every
-// mode, and no failure anywhere reads "no error".
+// name it and follow it (the file is uploaded under the link's name); from
+// an archive it is a file that cannot be read, an error that names it, as
+// nothing outside the archive is read. A link inside the tree written with ".." adds its name in
+// every mode, and no failure anywhere reads "no error".
 TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
     const std::string base = root_ + "/www";
     ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(base + "/sub")).c_str()), 0);
@@ -617,10 +621,12 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
         ASSERT_EQ(run(args, output, up->port(), mode.program), 0) << output;
         const std::string text = read(log) + output;
         if (fromArchive) {
-            EXPECT_TRUE(contains(text, "- link: out.txt -> /sub/../../outside.txt\n")) << text;
-            EXPECT_TRUE(
-                contains(text, "warning: link /sub/out.txt leads out of the archive; not followed"))
+            EXPECT_TRUE(contains(text,
+                                 "cannot read file /sub/out.txt (a symbolic link to "
+                                 "../../outside.txt, which leads out of the archive); "
+                                 "nothing is stored for it\n"))
                 << text;
+            EXPECT_FALSE(contains(text, "- link: out.txt")) << text;
             std::vector<std::pair<std::string, std::string>> kept = followed;
             kept.erase(kept.begin() + 2);
             EXPECT_EQ(sortedMade(*up), kept);
@@ -632,7 +638,9 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
         // is an error that says why.
         EXPECT_TRUE(contains(text, "name added")) << text;
         EXPECT_TRUE(contains(text, "AddNames=2\n")) << text;
-        EXPECT_TRUE(contains(text, "errors=1\n")) << text;
+        // From an archive the link out of it is an error too: its content
+        // is not there to store.
+        EXPECT_TRUE(contains(text, fromArchive ? "errors=2\n" : "errors=1\n")) << text;
         EXPECT_FALSE(contains(text, "no error")) << text;
         if (!fromArchive) {
             EXPECT_FALSE(contains(text, "/../")) << text;

@@ -136,10 +136,10 @@ TEST_F(ToolParserTest, ArgumentsByKind) {
     EXPECT_EQ(parse({"-qdhost", ""}), 0);
     EXPECT_STREQ(settings().string(kOptQdHost).c_str(), "");
     EXPECT_EQ(parse({"-addtype", "dtd|text|text/plain", "-addtype", "dtd|text|text/plain",
-                     "-addtype", "a|Image"}),
+                     "-addtype", "avif|Image"}),
               0);
     ASSERT_EQ(settings().set(kOptAddType).count(), 2);
-    EXPECT_STREQ(settings().set(kOptAddType)[0].c_str(), "a|Image");
+    EXPECT_STREQ(settings().set(kOptAddType)[0].c_str(), "avif|Image");
     EXPECT_EQ(parse({"-logfile", "a", "-logfile", "b", "-defaulttype", "text|text/plain"}), 0);
     EXPECT_STREQ(settings().string(kOptLogFile).c_str(), "b");
     EXPECT_STREQ(settings().string(kOptDefaultType).c_str(), "text|text/plain");
@@ -301,6 +301,96 @@ TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
     }
 }
 
+// -addtype and -defaulttype are read alike by both uploaders: every "|"
+// separates two fields, so none moves into another's place; a type a file
+// cannot be stored as, a MIME type that is none and an extension the
+// built-in table types otherwise are refused before the run, with a line
+// that lists the types.
+TEST_F(ToolParserTest, TypeEntriesAreReadAlikeOrRefused) {
+    const char* const kTypes =
+        "with a TYPE of Html, Image, Movie, Sound, Scene, text, PostScript, Program, Generic: \"";
+    const struct {
+        const char* option;
+        const char* text;
+        const char* extension;  // as read; nullptr: refused
+        const char* type;
+        const char* mime;
+        const char* why;  // the end of the refusal's line
+    } cases[] = {
+        {"-addtype", "xyz|Generic|application/x-xyz", "xyz", "Generic", "application/x-xyz", ""},
+        {"-addtype", "shtml|text|text/html", "shtml", "text", "text/html", ""},
+        {"-addtype", "wrl|Scene", "wrl", "Scene", "", ""},
+        {"-addtype", "XYZ|Image", "xyz", "Image", "", ""},
+        {"-addtype", "gif|Image", "gif", "Image", "", ""},
+        {"-addtype", "gif|Image|image/gif", "gif", "Image", "image/gif", ""},
+        {"-addtype", "html|text|text/html", "html", "text", "text/html", ""},
+        {"-addtype", "Bogus|css|text/css", nullptr, "", "", "(\"css\" is not one of the types)"},
+        {"-addtype", "xyz|Bogus", nullptr, "", "", "(\"Bogus\" is not one of the types)"},
+        {"-addtype", "xyz|image", nullptr, "", "", "(\"image\" is not one of the types)"},
+        {"-addtype", "xyz|Remote", nullptr, "", "", "(\"Remote\" is not one of the types)"},
+        {"-addtype", "xyz|CGI", nullptr, "", "", "(\"CGI\" is not one of the types)"},
+        {"-addtype", "|Image|x/y", nullptr, "", "", "(no extension before the first \"|\")"},
+        {"-addtype", "xyz||Image", nullptr, "", "", "(\"\" is not one of the types)"},
+        {"-addtype", "xyz", nullptr, "", "", "(two or three fields between \"|\")"},
+        {"-addtype", "", nullptr, "", "", "(two or three fields between \"|\")"},
+        {"-addtype", "x|Image|a/b|c", nullptr, "", "", "(two or three fields between \"|\")"},
+        {"-addtype", "tar.gz|Generic", nullptr, "", "",
+         "(an extension is the text after a file name's last \".\")"},
+        {"-addtype", "xyz|Generic|plain", nullptr, "", "",
+         "(\"plain\" is not a MIME type (kind/subtype))"},
+        {"-addtype", "xyz|Generic|text/", nullptr, "", "",
+         "(\"text/\" is not a MIME type (kind/subtype))"},
+        {"-addtype", "xyz|Generic|a b/c", nullptr, "", "",
+         "(\"a b/c\" is not a MIME type (kind/subtype))"},
+        {"-addtype", "rst|text|text/x-rst", nullptr, "", "",
+         "(a text document takes only text/plain or text/html)"},
+        {"-addtype", "rst|text|Text/Plain", "rst", "text", "Text/Plain", ""},
+        {"-defaulttype", "text|text/markdown", nullptr, "", "",
+         "(a text document takes only text/plain or text/html)"},
+        {"-addtype", "css|Generic|text/css", nullptr, "", "",
+         "(css has a type of its own: Generic text/x-css)"},
+        {"-addtype", "gif|Image|image/png", nullptr, "", "",
+         "(gif has a type of its own: Image image/gif)"},
+        {"-addtype", "png|Generic", nullptr, "", "", "(png has a type of its own: Image)"},
+        {"-defaulttype", "Generic|application/octet-stream", "", "Generic",
+         "application/octet-stream", ""},
+        {"-defaulttype", "Generic", "", "Generic", "", ""},
+        {"-defaulttype", "text|", "", "text", "", ""},
+        {"-defaulttype", "Bogus|x/y", nullptr, "", "", "(\"Bogus\" is not one of the types)"},
+        {"-defaulttype", "|Generic", nullptr, "", "", "(\"\" is not one of the types)"},
+        {"-defaulttype", "Generic|x/y|z", nullptr, "", "", "(one or two fields between \"|\")"},
+        {"-defaulttype", "Generic|octets", nullptr, "", "",
+         "(\"octets\" is not a MIME type (kind/subtype))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " '" + c.text + "'");
+        const bool addtype = std::string(c.option) == "-addtype";
+        for (const int32_t* ids : {kQdUploadOptions, kQdWebloadOptions}) {
+            const int result = parse({c.option, c.text}, ids);
+            ToolTypeEntry entry;
+            RString why;
+            const bool read = toolParseTypeEntry(c.text, addtype, entry, why);
+            if (c.extension) {
+                EXPECT_EQ(result, 0) << errors_;
+                EXPECT_EQ(errors_, "");
+                ASSERT_TRUE(read) << why;
+                EXPECT_STREQ(entry.extension.c_str(), c.extension);
+                EXPECT_STREQ(entry.type.c_str(), c.type);
+                EXPECT_STREQ(entry.mimeType.c_str(), c.mime);
+                continue;
+            }
+            EXPECT_EQ(result, -1);
+            EXPECT_FALSE(read);
+            EXPECT_EQ(errors_, std::string("Parser: ") + c.option + " is not " +
+                                   (addtype ? "EXTENSION|TYPE[|MIMETYPE] " : "TYPE[|MIMETYPE] ") +
+                                   kTypes + c.text + "\" " + c.why + "\n");
+        }
+    }
+    // An empty -defaulttype gives none, as it always did.
+    EXPECT_EQ(parse({"-defaulttype", ""}), 0);
+    EXPECT_STREQ(settings().string(kOptDefaultType).c_str(), "");
+}
+
 // Whether an option of that kind takes a value after it.
 bool takesValue(ToolOptionKind kind) {
     return kind != kHelp && kind != kVersion && kind != kFlag && kind != kIdentify;
@@ -345,6 +435,7 @@ TEST_F(ToolParserTest, AnOptionWithoutItsValueIsRefusedWhereverItStands) {
             const char* value = row->kind == kPort       ? "2000"
                                 : row->kind == kVlevel   ? "QDUPLOADTEST"
                                 : row->kind == kHostPort ? "www.example.org:8080"
+                                : row->kind == kAddType  ? "dtd|text|text/plain"
                                                          : "text|text/plain";
             EXPECT_EQ(parse({name, value}, ids), 0) << name << errors_;
         }
