@@ -88,7 +88,8 @@ class NewHTMLParser {
     RString text5_;
     RString text6_;
     RString text7_;
-    RString target_;  // the BASE TARGET
+    RString target_;             // the BASE TARGET
+    bool baseHrefSeen_ = false;  // a BASE with an HREF came: later ones do not count
     SortedArray<RString> extraValues_;
     URI base_;
     int bodyoffs_ = 0;  // body bytes appended before the body began
