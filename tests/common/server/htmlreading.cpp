@@ -1,11 +1,11 @@
 // Prints how the uploaders read one page: the title, the stored body and
-// the links the anchors hold, resolved, one field a line with its bytes in
+// the links the anchors hold, resolved, and the meta lines, one field a line with its bytes in
 // hex, for the differential test to compare with html5lib's reading.
 //
 //   htmlreading BASE-URL FILE
 //   htmlreading --events FILE    (the tokenizer's events, to look into one)
 //
-// Lines: "title HEX", "body HEX", "nobody" when the page has no body,
+// Lines: "title HEX", "meta HEX", "body HEX", "nobody" when the page has no body,
 // "anchor LINKTYPE HEX" per source anchor in the order made, "failed" when
 // the parse refused the page.
 #include <cstdio>
@@ -41,19 +41,6 @@ void printHex(const char* key, const std::string& bytes) {
 
 std::string str(const RString& text) {
     return std::string(text.c_str(), size_t(text.length()));
-}
-
-// The anchor's address written whole: a link to the page's own server is
-// held without its scheme, host and port.
-std::string address(const URI& uri, const URI& base) {
-    const URI& server = uri.isRelative() ? base : uri;
-    std::string out = str(server.scheme()) + "://" + str(server.host());
-    if (!server.port().isEmpty()) out += ":" + str(server.port());
-    out += "/" + str(uri.path());
-    if (!uri.params().isEmpty()) out += ";" + str(uri.params());
-    if (!uri.search().isEmpty()) out += "?" + str(uri.search());
-    if (!uri.fragment().isEmpty()) out += "#" + str(uri.fragment());
-    return out;
 }
 
 }  // namespace
@@ -97,7 +84,6 @@ int main(int argc, char** argv) {
     }
     Reading reading;
     if (!reading.setBase(argv[1])) return 2;
-    const URI base = reading.base_;
     if (!reading.parse(RString(page.data(), int(page.size())))) std::puts("failed");
     printHex("title", str(reading.title_));
     printHex("meta", str(reading.meta_));
@@ -106,7 +92,7 @@ int main(int argc, char** argv) {
     for (IntrusiveListItem* item = reading.anchors().first(); item; item = item->next()) {
         const HtmlAnchor& anchor = *static_cast<const HtmlAnchor*>(item);
         if (!anchor.isSource()) continue;
-        printHex(("anchor " + str(anchor.linkType())).c_str(), address(anchor.uri(), base));
+        printHex(("anchor " + str(anchor.linkType())).c_str(), str(anchor.uri().toString()));
     }
     return 0;
 }
