@@ -207,6 +207,19 @@ bool belongsToHead(std::string_view name) {
     return false;
 }
 
+// Whether a text holds a TITLE end tag, written in any case.
+bool holdsTitleEnd(std::string_view text) {
+    static const char kEnd[] = "</title";
+    for (size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 1)) {
+        if (text.size() - at < sizeof kEnd - 1) return false;
+        bool same = true;
+        for (size_t i = 2; same && i < sizeof kEnd - 1; ++i)
+            same = (text[at + i] | 0x20) == kEnd[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 // Where text may stand before the body: a line end or blank, as between
 // the tags of the head.
 bool allBlank(std::string_view text) {
@@ -313,6 +326,15 @@ bool HTMLTagEventHandler::inBody(const NewHTMLParser& p) {
 }
 
 void HTMLTagEventHandler::leaveHeadIfBodyBegins(NewHTMLParser& p) {
+    // A TITLE's text ends at its first '<': what follows up to its end tag
+    // is still the title's to a browser, no tag or text of the body.
+    if (event->kind == TITLE) {
+        if (!event->isEndTag())
+            p.titleOpen_ = !holdsTitleEnd(event->text);
+        else if (!event->text.empty())
+            p.titleOpen_ = false;
+    }
+    if (p.titleOpen_) return;
     // The end of a SCRIPT, STYLE or TITLE brings their content, no text.
     const bool rawContent = event->isEndTag() &&
                             (event->kind == SCRIPT || event->kind == STYLE || event->kind == TITLE);

@@ -53,7 +53,7 @@ NewHTMLParser::~NewHTMLParser() {
 }
 
 void NewHTMLParser::reset() {
-    inBody_ = inHead_ = baseHrefSeen_ = false;
+    inBody_ = inHead_ = baseHrefSeen_ = titleOpen_ = false;
     state_ = 0;
     anchors_.deleteAll();
     pending_.deleteAll();

@@ -101,6 +101,13 @@ const AnchorCase kAnchorCases[] = {
      "\n<!-- <p> --><SCRIPT>if (a<b) x</SCRIPT><NOSCRIPT></NOSCRIPT></P>yb",
      "src http://www.example.org/dir/s.css type=htmllink [0,0]|"
      "src http://www.example.org/dir/x/b.html type= [66,67]|"},
+    {"what follows a '<' in the TITLE up to its end tag keeps the head",
+     "<HTML><HEAD><TITLE><STRONG>s</STRONG></title>\n<LINK REL=made HREF=\"a.html\"></HEAD>"
+     "<BODY>x",
+     "s</STRONG>x",
+     "src http://www.example.org/dir/a.html type=htmllink [0,0] attrs=HtmlAttr=REL=made\n|"},
+    {"a TITLE never ended keeps the head to the end", "<HEAD><TITLE><B>t</B> <A HREF=b.html>b</A>",
+     "t</B> b", "src http://www.example.org/dir/b.html type= [6,7]|"},
     {"a LINK in the body is a document link where it stands",
      "<BODY><P>x</P>\n<LINK REL=\"stylesheet\" HREF=\"late.css\">\n</BODY>", "<P>x</P>\n\n</BODY>",
      "src http://www.example.org/dir/late.css type=htmllink [9,9] "
