@@ -38,6 +38,9 @@ PAGE_URL = "http://localhost/dir/page.html"
 # stored page is meant to read otherwise than the page. The rows whose last
 # column names the tokenizer change differ until that change is in.
 TOKENIZER = "mended by the tokenizer change"
+# Not in the tokenizer change's list: a CDATA section is the tokenizer's to
+# read, and stays as it is until it does.
+TOKENIZER_OPEN = "the tokenizer's, not yet mended"
 DOCUMENTED = "documented (docs/behaviour.md)"
 EXPECTED = [
     ("comment-dash.html", "links", "a comment ends at the first '->'", DOCUMENTED),
@@ -60,7 +63,7 @@ EXPECTED = [
     ("short-comment.html", "links", "'<!-->' does not end at its own '->'", TOKENIZER),
     ("unclosed-quote.html", "stored", "a quote left open to the end refuses the page",
      TOKENIZER),
-    ("svg-cdata.html", "text", "a CDATA section inside SVG loses its '</a>'", TOKENIZER),
+    ("svg-cdata.html", "text", "a CDATA section inside SVG loses its '</a>'", TOKENIZER_OPEN),
 ]
 
 # Fixtures of the documented and tokenizer rows, written here so that the

@@ -227,7 +227,7 @@ TEST(NewHTMLParserTest, MetaCharsetIsKeptAsTheContentTypeItStandsFor) {
     EXPECT_EQ(str(late.body()), "y<meta>");
 }
 
-TEST(NewHTMLParserTest, APageWithoutABodyIsStillNoPage) {
+TEST(NewHTMLParserTest, WhereTheBodyBegins) {
     // A head alone, and a head whose only text is blanks, begin no body.
     for (const char* html :
          {"<HTML><HEAD><TITLE>T</TITLE></HEAD></HTML>", "<HEAD><TITLE>T</TITLE>\n \t\n", ""}) {
@@ -242,6 +242,19 @@ TEST(NewHTMLParserTest, APageWithoutABodyIsStillNoPage) {
     EXPECT_TRUE(parser.inBody_);
     EXPECT_EQ(str(parser.body()), "\nHello");
     EXPECT_EQ(parser.bodyoffs_, 0);
+    // So does a tag that cannot stand in a head, and what follows it is
+    // body, not head counted in the body offset.
+    for (const char* html : {"<html><head><title>T</title>\n<p>Text</p></html>",
+                             "<head><meta name=a content=b><title>T</title><foo>x</foo>",
+                             "<HEAD><TITLE>T</TITLE><A HREF=b.html>b</A>",
+                             "<HEAD><TITLE>T</TITLE><IMG SRC=i.gif>"}) {
+        SCOPED_TRACE(html);
+        Collector begun;
+        ASSERT_TRUE(begun.parse(html));
+        EXPECT_TRUE(begun.inBody_);
+        EXPECT_EQ(begun.bodyoffs_, 0);
+        EXPECT_EQ(begun.state_, 1);
+    }
 }
 
 TEST(NewHTMLParserTest, HeadTextCountsInTheBodyOffset) {
