@@ -205,7 +205,7 @@ def upload(program_args, scratch, name):
         os.remove(log)
     server = subprocess.Popen(
         [sys.executable, os.path.join(ROOT, "tests", "server", "testserver.py"), "--log", log,
-         "--lifetime", "3600", "native", "--shared-store"],
+         "--lifetime", "3600", "native", "--shared-store", "--dcache", "--anchor-records"],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     port = server.stdout.readline().decode().strip()
     home = os.path.join(scratch, "home-" + name)
@@ -329,6 +329,8 @@ def main():
                            "PORT", "-qdhost", "127.0.0.1", "-basedir", "www", "-statistics"]),
         ]
         for uploader, args in uploaders:
+            print("real-manuals: uploading %s with %s ..." % (
+                ", ".join(m for m, _ in manuals), uploader), flush=True)
             status, pages = upload(args, scratch, uploader)
             with open(os.path.join(scratch, uploader + ".out"), errors="replace") as f:
                 output = f.read()

@@ -334,7 +334,9 @@ void HTMLTagEventHandler::leaveHeadIfBodyBegins(NewHTMLParser& p) {
         else if (!event->text.empty())
             p.titleOpen_ = false;
     }
-    if (p.titleOpen_) return;
+    // Before a HEAD tag the reading is as it was: text there (a byte order
+    // mark, say) may precede the page's own HEAD and TITLE.
+    if (p.titleOpen_ || !p.inHead_) return;
     // The end of a SCRIPT, STYLE or TITLE brings their content, no text.
     const bool rawContent = event->isEndTag() &&
                             (event->kind == SCRIPT || event->kind == STYLE || event->kind == TITLE);
@@ -346,7 +348,7 @@ void HTMLTagEventHandler::leaveHeadIfBodyBegins(NewHTMLParser& p) {
         enterBody(p);
         return;
     }
-    if (!p.inHead_ || event->isEndTag() || event->kind == COMMENT) return;
+    if (event->isEndTag() || event->kind == COMMENT) return;
     if (open == event->text.size()) return;  // the end of the input
     if (event->name != "IGNORED") {
         if (!belongsToHead(event->name)) p.inHead_ = false;

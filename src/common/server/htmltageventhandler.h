@@ -44,9 +44,9 @@ class HTMLTagEventHandler {
     bool copyTag(NewHTMLParser& p);
     static bool inBody(const NewHTMLParser& p);
     static void enterBody(NewHTMLParser& p);
-    // Before the body: text, or a start tag that cannot stand in a head,
-    // ends the head (a page need not close it nor write a BODY tag);
-    // text begins the body at once.
+    // In a HEAD before the body: text, or a start tag that cannot stand in
+    // a head, ends the head (a page need not close it nor write a BODY
+    // tag); text begins the body at once.
     void leaveHeadIfBodyBegins(NewHTMLParser& p);
 
     TagEvent* event;

@@ -108,6 +108,9 @@ const AnchorCase kAnchorCases[] = {
      "src http://www.example.org/dir/a.html type=htmllink [0,0] attrs=HtmlAttr=REL=made\n|"},
     {"a TITLE never ended keeps the head to the end", "<HEAD><TITLE><B>t</B> <A HREF=b.html>b</A>",
      "t</B> b", "src http://www.example.org/dir/b.html type= [6,7]|"},
+    {"text before the HEAD (a byte order mark) leaves the head to come as it was",
+     "\xef\xbb\xbf<HTML><HEAD><TITLE>T</TITLE><LINK HREF=s.css></HEAD><BODY>x", "x",
+     "src http://www.example.org/dir/s.css type=htmllink [0,0]|"},
     {"a LINK in the body is a document link where it stands",
      "<BODY><P>x</P>\n<LINK REL=\"stylesheet\" HREF=\"late.css\">\n</BODY>", "<P>x</P>\n\n</BODY>",
      "src http://www.example.org/dir/late.css type=htmllink [9,9] "
@@ -244,10 +247,10 @@ TEST(NewHTMLParserTest, WhereTheBodyBegins) {
     EXPECT_EQ(parser.bodyoffs_, 0);
     // So does a tag that cannot stand in a head, and what follows it is
     // body, not head counted in the body offset.
-    for (const char* html : {"<html><head><title>T</title>\n<p>Text</p></html>",
-                             "<head><meta name=a content=b><title>T</title><foo>x</foo>",
-                             "<HEAD><TITLE>T</TITLE><A HREF=b.html>b</A>",
-                             "<HEAD><TITLE>T</TITLE><IMG SRC=i.gif>"}) {
+    for (const char* html :
+         {"<html><head><title>T</title>\n<p>Text</p></html>",
+          "<head><meta name=a content=b><title>T</title><foo>x</foo>",
+          "<HEAD><TITLE>T</TITLE><A HREF=b.html>b</A>", "<HEAD><TITLE>T</TITLE><IMG SRC=i.gif>"}) {
         SCOPED_TRACE(html);
         Collector begun;
         ASSERT_TRUE(begun.parse(html));
