@@ -26,6 +26,7 @@ findings to read, not failures of the run).
 import collections
 import http.client
 import json
+import multiprocessing
 import os
 import re
 import shutil
@@ -244,7 +245,18 @@ def upload(program_args, scratch, name):
     return status, pages
 
 
-def compare(manual, folder, www, pages, nginx, report):
+def read_page(job):
+    """html5lib's reading of one page and of the text stored for it (run in
+    a worker process: html5lib is the slow part)."""
+    path, stored_text = job
+    with open(path, "rb") as f:
+        tree = parse(f.read().decode("latin-1"))
+    links, base_href = anchor_links(tree)
+    stored = text_of(parse(stored_text)) if stored_text is not None else None
+    return title_of(tree), text_of(tree), links, base_href, stored
+
+
+def compare(manual, www, pages, nginx, report, workers):
     counts = collections.Counter()
     examples = collections.defaultdict(list)
 
@@ -253,65 +265,60 @@ def compare(manual, folder, www, pages, nginx, report):
         if len(examples[kind]) < 3:
             examples[kind].append("%s: stored %r, browser %r" % (page, ours, theirs))
 
+    names = []
     for directory, _, files in os.walk(os.path.join(www, manual)):
         for file_name in sorted(files):
-            if not file_name.endswith((".html", ".htm")):
+            if file_name.endswith((".html", ".htm")):
+                names.append(os.path.relpath(os.path.join(directory, file_name), www))
+    counts["pages"] = len(names)
+    jobs = []
+    for name in names:
+        if name not in pages:
+            differ("not stored", name, None, "a page")
+        else:
+            jobs.append((os.path.join(www, name), pages[name]["text"]))
+    readings = workers.imap(read_page, jobs, chunksize=8)
+    for name, reading in zip([n for n in names if n in pages], readings):
+        stored = pages[name]
+        title, text, links, base_href, stored_text = reading
+        if title is not None and (stored["title"] or "") != title:
+            differ("title", name, stored["title"], title)
+        if stored_text is not None and stored_text != text:
+            differ("text", name, stored_text[:80], text[:80])
+        page_url = "http://%s/%s" % (PAGE_HOST, urllib.parse.quote(name, encoding="latin-1"))
+        base = urllib.parse.urljoin(page_url, browser_address(base_href)) \
+            if base_href is not None else page_url
+        wanted = []
+        for element, link in links:
+            address = browser_address(link)
+            resolved = urllib.parse.urlsplit(urllib.parse.urljoin(base, address))
+            if resolved.scheme not in ("http", "https") or resolved.netloc.lower() != PAGE_HOST:
                 continue
-            path = os.path.join(directory, file_name)
-            name = os.path.relpath(path, www)
-            counts["pages"] += 1
-            stored = pages.get(name)
-            if stored is None:
-                differ("not stored", name, None, "a page")
+            if element == "a" and address.startswith("#"):
                 continue
-            with open(path, "rb") as f:
-                data = f.read()
-            tree = parse(data.decode("latin-1"))
-            title = title_of(tree)
-            if title is not None and (stored["title"] or "") != title:
-                differ("title", name, stored["title"], title)
-            if stored["text"] is not None:
-                stored_text = text_of(parse(stored["text"]))
-                if stored_text != text_of(tree):
-                    differ("text", name, stored_text[:80], text_of(tree)[:80])
-            links, base_href = anchor_links(tree)
-            page_url = "http://%s/%s" % (PAGE_HOST, urllib.parse.quote(name, encoding="latin-1"))
-            base = urllib.parse.urljoin(page_url, browser_address(base_href)) \
-                if base_href is not None else page_url
-            wanted = []
-            for element, link in links:
-                address = browser_address(link)
-                resolved = urllib.parse.urlsplit(urllib.parse.urljoin(base, address))
-                if resolved.scheme not in ("http", "https") or \
-                        resolved.netloc.lower() != PAGE_HOST:
-                    if element != "a":
-                        counts["links elsewhere"] += 1
-                    continue
-                if element == "a" and address.startswith("#"):
-                    continue
-                decoded = urllib.parse.unquote(resolved.path, encoding="latin-1").lstrip("/")
-                served = nginx.answer(decoded)
-                counts["links"] += 1
-                counts["links nginx serves" if served else "links nginx has no file for"] += 1
-                wanted.append(served if served else "(none) " + decoded.rstrip("/"))
-            got = []
-            for hint in stored["hints"]:
-                if hint is None:
-                    continue
-                # A Hint keeps the escapes of blanks and control bytes.
-                hinted = urllib.parse.unquote(hint, encoding="latin-1")
-                file_named = os.path.isfile(os.path.join(www, hinted))
-                got.append(hinted if file_named else "(none) " + hinted)
-            if sorted(wanted) != sorted(got):
-                missing = sorted((collections.Counter(wanted) - collections.Counter(got)).elements())
-                extra = sorted((collections.Counter(got) - collections.Counter(wanted)).elements())
-                differ("hints", name, extra[:3], missing[:3])
+            decoded = urllib.parse.unquote(resolved.path, encoding="latin-1").lstrip("/")
+            served = nginx.answer(decoded)
+            counts["links"] += 1
+            counts["links nginx serves" if served else "links nginx has no file for"] += 1
+            wanted.append(served if served else "(none) " + decoded.rstrip("/"))
+        got = []
+        for hint in stored["hints"]:
+            if hint is None:
+                continue
+            # A Hint keeps the escapes of blanks and control bytes.
+            hinted = urllib.parse.unquote(hint, encoding="latin-1")
+            file_named = os.path.isfile(os.path.join(www, hinted))
+            got.append(hinted if file_named else "(none) " + hinted)
+        if sorted(wanted) != sorted(got):
+            missing = sorted((collections.Counter(wanted) - collections.Counter(got)).elements())
+            extra = sorted((collections.Counter(got) - collections.Counter(wanted)).elements())
+            differ("hints", name, extra[:3], missing[:3])
     report.append((manual, counts, examples))
     return counts
 
 
 def main():
-    build, scratch = sys.argv[1], sys.argv[2]
+    build, scratch = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     manuals = [a.split("=", 1) for a in sys.argv[3:]]
     www = os.path.join(scratch, "www")
     shutil.rmtree(www, ignore_errors=True)
@@ -339,9 +346,10 @@ def main():
                   % (uploader, status, len(pages), errors.group(1) if errors else "?",
                      os.path.join(scratch, uploader + ".out")))
             report = []
-            for manual, folder in manuals:
-                counts = compare(manual, folder, www, pages, nginx, report)
-                failed = failed or counts["not stored"] > 0
+            with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as workers:
+                for manual, _ in manuals:
+                    counts = compare(manual, www, pages, nginx, report, workers)
+                    failed = failed or counts["not stored"] > 0
             for manual, counts, examples in report:
                 print("  %-10s %5d pages: title differs on %d, text on %d, Hints on %d, "
                       "not stored %d; %d same-server links (%d nginx serves, %d it has no file "
