@@ -294,8 +294,8 @@ def compare(manual, www, pages, nginx, report, workers):
             resolved = urllib.parse.urlsplit(urllib.parse.urljoin(base, address))
             if resolved.scheme not in ("http", "https") or resolved.netloc.lower() != PAGE_HOST:
                 continue
-            if element == "a" and address.startswith("#"):
-                continue
+            if address.startswith("#"):
+                continue  # within the page: no Hint, the anchor names the page itself
             decoded = urllib.parse.unquote(resolved.path, encoding="latin-1").lstrip("/")
             served = nginx.answer(decoded)
             counts["links"] += 1
@@ -303,7 +303,8 @@ def compare(manual, www, pages, nginx, report, workers):
             wanted.append(served if served else "(none) " + decoded.rstrip("/"))
         got = []
         for hint in stored["hints"]:
-            if hint is None:
+            # An anchor to another server holds its whole address.
+            if hint is None or hint.startswith("URL:"):
                 continue
             # A Hint keeps the escapes of blanks and control bytes.
             hinted = urllib.parse.unquote(hint, encoding="latin-1")
