@@ -260,10 +260,16 @@ def compare(manual, www, pages, nginx, report, workers):
     counts = collections.Counter()
     examples = collections.defaultdict(list)
 
+    def shown(value):
+        # The texts are bytes read as Latin-1; most pages write UTF-8.
+        if isinstance(value, str):
+            return value.encode("latin-1").decode("utf-8", errors="replace")
+        return [shown(v) for v in value] if isinstance(value, list) else value
+
     def differ(kind, page, ours, theirs):
         counts[kind] += 1
         if len(examples[kind]) < 3:
-            examples[kind].append("%s: stored %r, browser %r" % (page, ours, theirs))
+            examples[kind].append("%s: stored %r, browser %r" % (page, shown(ours), shown(theirs)))
 
     names = []
     for directory, _, files in os.walk(os.path.join(www, manual)):
