@@ -16,6 +16,8 @@ packages=(
   tzdata
   # HTML reader: real pages to read, and an independent HTML parser to compare links with
   python3-doc libxml2-dev
+  # the reference reading of the HTML standard the differential test compares pages with
+  python3-html5lib
   # qdjs's server tests store a page of the manual this package installs
   libffi-dev
   # real peers the tests talk to

@@ -107,6 +107,127 @@ void appendBody(NewHTMLParser& p, std::string_view text) {
     if (!text.empty()) p.appendBody(text.data(), static_cast<int>(text.size()));
 }
 
+// Whether a link of this scheme (as written, before its ':') has a path
+// that a browser reads a backslash in as a slash.
+bool hierarchicalScheme(std::string_view scheme) {
+    static const char* const kSchemes[] = {"http", "https", "ftp", "ws", "wss", "file"};
+    for (const char* known : kSchemes) {
+        if (scheme.size() != std::strlen(known)) continue;
+        bool same = true;
+        for (size_t i = 0; same && i < scheme.size(); ++i) same = (scheme[i] | 0x20) == known[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+// The scheme a link begins with ("" for a relative link): letters, digits,
+// '+', '-' and '.' after a letter, up to a ':'.
+std::string_view schemeOf(std::string_view link) {
+    if (link.empty() || !(((link[0] | 0x20) >= 'a') && ((link[0] | 0x20) <= 'z'))) return {};
+    for (size_t i = 1; i < link.size(); ++i) {
+        const char c = link[i];
+        if (c == ':') return link.substr(0, i);
+        const char lower = static_cast<char>(c | 0x20);
+        if (!((lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+              c == '.'))
+            return {};
+    }
+    return {};
+}
+
+bool isControlOrBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+}  // namespace
+
+RString linkAddress(std::string_view value) {
+    size_t begin = 0, end = value.size();
+    while (begin < end && isControlOrBlank(value[begin])) ++begin;
+    while (end > begin && isControlOrBlank(value[end - 1])) --end;
+    value = value.substr(begin, end - begin);
+    const std::string_view scheme = schemeOf(value);
+    const bool slashes = scheme.empty() || hierarchicalScheme(scheme);
+    if (value.find_first_of(slashes ? "\t\n\r\\" : "\t\n\r") == std::string_view::npos)
+        return copyOf(value);
+    std::string address;
+    address.reserve(value.size());
+    bool inPath = slashes;  // a backslash before the query or fragment
+    for (const char c : value) {
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == '?' || c == '#') inPath = false;
+        address += inPath && c == '\\' ? '/' : c;
+    }
+    return RString(address.data(), static_cast<int>(address.size()));
+}
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where the tag of an event begins in its text: at the first '<' that a
+// letter, '/', '!' or '?' follows (what comes before it is the page's text),
+// or at the text's end for the end of the input, which brings text only.
+size_t tagStart(std::string_view text) {
+    for (size_t open = text.find('<'); open != std::string_view::npos;
+         open = text.find('<', open + 1)) {
+        if (open + 1 == text.size()) break;
+        const char next = text[open + 1];
+        if (isLetter(next) || next == '/' || next == '!' || next == '?') return open;
+    }
+    return text.size();
+}
+
+// The name of a start tag that the table does not list, in upper case, as
+// written after its '<'.
+std::string unlistedName(const TagEvent& event, size_t open) {
+    std::string name;
+    const std::string_view text = event.text;
+    for (size_t i = open + 1;
+         i < text.size() && !isBlank(text[i]) && text[i] != '/' && text[i] != '>'; ++i)
+        name += text[i] >= 'a' && text[i] <= 'z' ? char(text[i] - 'a' + 'A') : text[i];
+    return name;
+}
+
+// Whether a start tag may stand in a page's head: the elements of the head
+// and those a browser keeps there (an HTML start tag, a document type).
+// Any other start tag ends the head and begins the body.
+bool belongsToHead(std::string_view name) {
+    static const char* const kHeadElements[] = {
+        "BASE",  "BASEFONT", "BGSOUND", "LINK",     "META", "TITLE", "NOSCRIPT",
+        "STYLE", "NOFRAMES", "SCRIPT",  "TEMPLATE", "HEAD", "HTML",  "DOCTYPE"};
+    for (const char* element : kHeadElements)
+        if (name == element) return true;
+    return false;
+}
+
+// Whether a text holds a TITLE end tag, written in any case.
+bool holdsTitleEnd(std::string_view text) {
+    static const char kEnd[] = "</title";
+    for (size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 1)) {
+        if (text.size() - at < sizeof kEnd - 1) return false;
+        bool same = true;
+        for (size_t i = 2; same && i < sizeof kEnd - 1; ++i)
+            same = (text[at + i] | 0x20) == kEnd[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+// Where text may stand before the body: a line end or blank, as between
+// the tags of the head.
+bool allBlank(std::string_view text) {
+    for (char c : text)
+        if (!isBlank(c)) return false;
+    return true;
+}
+
 }  // namespace
 
 // The behaviours of the kinds. Each is made with no delegate of its own.
@@ -147,6 +268,7 @@ HTMLTagEventHandler::~HTMLTagEventHandler() = default;
 bool HTMLTagEventHandler::handle(NewHTMLParser& p) {
     p.line_ = event->line;
     if (!withDelegate_) return handleKind(p);
+    if (p.state_ == 0) leaveHeadIfBodyBegins(p);
     // The behaviour of the kind lives as long as this call: one per tag.
     switch (event->kind) {
         case COMMENT:
@@ -201,6 +323,40 @@ bool HTMLTagEventHandler::copyTag(NewHTMLParser& p) {
 
 bool HTMLTagEventHandler::inBody(const NewHTMLParser& p) {
     return p.state_ == 1 || p.state_ == 2;
+}
+
+void HTMLTagEventHandler::leaveHeadIfBodyBegins(NewHTMLParser& p) {
+    // A TITLE's text ends at its first '<': what follows up to its end tag
+    // is still the title's to a browser, no tag or text of the body.
+    if (event->kind == TITLE) {
+        if (!event->isEndTag())
+            p.titleOpen_ = !holdsTitleEnd(event->text);
+        else if (!event->text.empty())
+            p.titleOpen_ = false;
+    }
+    // Before a HEAD tag the reading is as it was: text there (a byte order
+    // mark, say) may precede the page's own HEAD and TITLE.
+    if (p.titleOpen_ || !p.inHead_) return;
+    // The end of a SCRIPT, STYLE or TITLE brings their content, no text.
+    const bool rawContent = event->isEndTag() &&
+                            (event->kind == SCRIPT || event->kind == STYLE || event->kind == TITLE);
+    const size_t open = tagStart(event->text);
+    if (!rawContent && !allBlank(event->text.substr(0, open))) {
+        // Text before the tag: the body has begun, and the tag is read in
+        // it, whatever it is (a META, a TITLE).
+        p.inHead_ = false;
+        enterBody(p);
+        return;
+    }
+    if (event->isEndTag() || event->kind == COMMENT) return;
+    if (open == event->text.size()) return;  // the end of the input
+    if (event->name != "IGNORED") {
+        if (!belongsToHead(event->name)) p.inHead_ = false;
+        return;
+    }
+    // An unlisted tag; what does not begin with a letter is no element.
+    const std::string name = unlistedName(*event, open);
+    if (!name.empty() && isLetter(name[0]) && !belongsToHead(name)) p.inHead_ = false;
 }
 
 void HTMLTagEventHandler::enterBody(NewHTMLParser& p) {
@@ -271,17 +427,26 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
         }
     }
 
+    // An SVG link writes its address as XLINK:HREF; where HREF is written
+    // too, HREF is the link, as a browser reads it.
+    bool hasHref = false;
+    for (const Described& d : described) hasHref = hasHref || d.name == "HREF";
+
     index = 0;
     for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
         const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
         const Described& d = described[index];
         if (d.info == nullptr || !d.own || d.info->type != LINK_ATTR) continue;
+        const bool svgLink = d.name == "XLINK:HREF";
+        if (svgLink && hasHref) continue;
         const AttrInfo& info = *d.info;
-        const RString name(d.name.c_str(), static_cast<int>(d.name.size()));
+        // What goes with an HREF goes with an SVG link alike.
+        const RString name =
+            svgLink ? RString("HREF") : RString(d.name.c_str(), static_cast<int>(d.name.size()));
         RString lines = joinLines(extras.get(name));
         const AttributeEntry* annotation = annotations.get(name);
         const AttributeEntry annotationEntry = annotation ? *annotation : AttributeEntry();
-        RString value = copyOf(attribute.value);
+        RString value = linkAddress(attribute.value);
         switch (mode) {
             case 0:
                 lines += "TagAttr=";
@@ -374,7 +539,10 @@ bool HTMLTagEventHandler_Base::handleKind(NewHTMLParser& p) {
         const TagEventAttribute& attribute = *event->attributeAt(i);
         const RString name = upper(attribute.name);
         if (name == "HREF") {
-            RString href = copyOf(attribute.value);
+            // The first BASE with an HREF is the page's base.
+            if (p.baseHrefSeen_) continue;
+            p.baseHrefSeen_ = true;
+            RString href = linkAddress(attribute.value);
             if (p.localFileBase_ && href.startsWith("file")) {
                 if (p.localRoot_.isEmpty())
                     href = "/";
@@ -390,20 +558,23 @@ bool HTMLTagEventHandler_Base::handleKind(NewHTMLParser& p) {
 }
 
 bool HTMLTagEventHandler_Link::handleKind(NewHTMLParser& p) {
-    if (inBody(p)) return copyTag(p);
-    int position = 0;
+    // A LINK is a document link wherever it stands: in the body it leaves
+    // the text there and its anchor stands at its place.
+    int position = inBody(p) ? processBuffer(p, false) : 0;
     processAttrs(p, position, 1);
     return true;
 }
 
 bool HTMLTagEventHandler_Meta::handleKind(NewHTMLParser& p) {
     if (inBody(p)) return copyTag(p);
-    RString key, content;
+    RString key, content, charset;
     bool httpEquiv = false;
     for (int i = 0; i < event->attributeCount(); ++i) {
         const TagEventAttribute& attribute = *event->attributeAt(i);
         const RString name = upper(attribute.name);
-        if (name == "NAME") {
+        if (name == "CHARSET") {
+            charset = copyOf(attribute.value);
+        } else if (name == "NAME") {
             key = copyOf(attribute.value);
             httpEquiv = false;
         } else if (name == "HTTP-EQUIV") {
@@ -417,6 +588,10 @@ bool HTMLTagEventHandler_Meta::handleKind(NewHTMLParser& p) {
         p.meta_ += httpEquiv ? "\nHTTPEquiv=" : "\n";
         p.meta_ += key + "=" + content;
     }
+    // The page's encoding declared in the short form is kept as the long
+    // form it stands for, which the record holds and a page rebuilt from it
+    // writes back.
+    if (!charset.isEmpty()) p.meta_ += "\nHTTPEquiv=Content-Type=text/html; charset=" + charset;
     return true;
 }
 

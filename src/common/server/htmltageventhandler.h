@@ -1,9 +1,19 @@
 #ifndef QD_COMMON_SERVER_HTMLTAGEVENTHANDLER_H
 #define QD_COMMON_SERVER_HTMLTAGEVENTHANDLER_H
 
+#include <string_view>
+
 #include "common/server/parserevent.h"
+#include "common/utils/str.h"
 
 class NewHTMLParser;
+
+// A link's address as a browser reads it: without the control bytes and
+// blanks at either end, without tabs and line ends anywhere, and, where the
+// link is relative or of a scheme with a hierarchical path (http, https,
+// ftp, ws, wss, file), with a backslash before its query or fragment read
+// as a slash.
+RString linkAddress(std::string_view value);
 
 // Handles one tag event of the anchor-collecting parser: made for the event,
 // it picks the behaviour of the event's kind (a delegate) and works on the
@@ -34,6 +44,10 @@ class HTMLTagEventHandler {
     bool copyTag(NewHTMLParser& p);
     static bool inBody(const NewHTMLParser& p);
     static void enterBody(NewHTMLParser& p);
+    // In a HEAD before the body: text, or a start tag that cannot stand in
+    // a head, ends the head (a page need not close it nor write a BODY
+    // tag); text begins the body at once.
+    void leaveHeadIfBodyBegins(NewHTMLParser& p);
 
     TagEvent* event;
 

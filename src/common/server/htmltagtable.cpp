@@ -14,7 +14,7 @@ struct TagRow {
     int contentMode;
     int kind;
     bool keepTag;
-    AttrRow attrs[5];  // ends at the first row without a name
+    AttrRow attrs[6];  // ends at the first row without a name
 };
 
 const TagRow kRows[] = {
@@ -23,6 +23,7 @@ const TagRow kRows[] = {
      3,
      false,
      {{"HREF", 0, "src", ""},
+      {"XLINK:HREF", 0, "src", ""},
       {"NAME", 0, "dest", ""},
       {"REL", 2, "HREF", ""},
       {"QD_REM_ATTRS", 3, "HtmlAttr", "HREF"}}},
@@ -55,7 +56,14 @@ const TagRow kRows[] = {
       {"QD_REM_ATTRS", 4, "", ""}}},
     {"INPUT", 5, 4, true, {{"SRC", 0, "intag", ""}, {"QD_REM_ATTRS", 4, "", ""}}},
     {"LINK", 0, 6, false, {{"HREF", 0, "htmllink", ""}, {"QD_REM_ATTRS", 3, "HtmlAttr", "HREF"}}},
-    {"META", 0, 7, false, {{"CONTENT", 3, "", ""}, {"HTTP-EQUIV", 3, "", ""}, {"NAME", 3, "", ""}}},
+    {"META",
+     0,
+     7,
+     false,
+     {{"CHARSET", 3, "", ""},
+      {"CONTENT", 3, "", ""},
+      {"HTTP-EQUIV", 3, "", ""},
+      {"NAME", 3, "", ""}}},
     {"EMBED",
      5,
      4,

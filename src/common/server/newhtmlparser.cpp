@@ -53,7 +53,7 @@ NewHTMLParser::~NewHTMLParser() {
 }
 
 void NewHTMLParser::reset() {
-    inBody_ = inHead_ = false;
+    inBody_ = inHead_ = baseHrefSeen_ = titleOpen_ = false;
     state_ = 0;
     anchors_.deleteAll();
     pending_.deleteAll();
@@ -192,7 +192,7 @@ bool NewHTMLParser::convert_(const PendingAnchor& record) {
             return false;
         }
         if (!target.isRelative() && target.scheme() == base_.scheme() &&
-            target.host() == base_.host() && target.port() == base_.port())
+            URI::sameHost(target.host(), base_.host()) && target.port() == base_.port())
             target.setRelative(true);
         HtmlAnchor* anchor =
             new HtmlAnchor(target.idParam(), target, record.annotation.firstValue(),

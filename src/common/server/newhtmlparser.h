@@ -88,7 +88,9 @@ class NewHTMLParser {
     RString text5_;
     RString text6_;
     RString text7_;
-    RString target_;  // the BASE TARGET
+    RString target_;             // the BASE TARGET
+    bool baseHrefSeen_ = false;  // a BASE with an HREF came: later ones do not count
+    bool titleOpen_ = false;     // a TITLE's text ended at a '<' before its end tag
     SortedArray<RString> extraValues_;
     URI base_;
     int bodyoffs_ = 0;  // body bytes appended before the body began

@@ -891,11 +891,22 @@ bool URI::pUri(Text t) {
     if (!wasValid) {
         sameServer = scheme_.isEmpty() && host_.isEmpty() && port_.isEmpty();
     } else if (held) {
-        sameServer = scheme_ == held->scheme && host_ == held->host && port_ == held->port;
+        sameServer = scheme_ == held->scheme && sameHost(host_, held->host) && port_ == held->port;
     } else {
         sameServer = true;
     }
     if (!relative_ && sameServer) relative_ = true;
+    return true;
+}
+
+bool URI::sameHost(const RString& a, const RString& b) {
+    if (a.length() != b.length()) return false;
+    for (int i = 0; i < a.length(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
     return true;
 }
 

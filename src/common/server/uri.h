@@ -107,6 +107,9 @@ class URI : private URIParts {
     // The byte that "%" + two hex digits at text spells; false when text
     // does not hold such an escape.
     static bool hexEscape(const char* text, unsigned char& byte);
+    // Whether two host names name one host: their letters compare without
+    // regard to case, as in every address.
+    static bool sameHost(const RString& a, const RString& b);
 
     // The component checks. Each may decode escapes of harmless bytes in
     // place and answers whether the text is acceptable.

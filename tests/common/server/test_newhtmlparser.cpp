@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,21 +68,76 @@ const AnchorCase kAnchorCases[] = {
      "SRC=\"a.html\"><NOFRAMES>no<BODY>b</BODY></NOFRAMES></FRAMESET></HTML>",
      "<FRAMESET COLS=\"50%,50%\"><FRAME><NOFRAMES>no<BODY>b</BODY></NOFRAMES></FRAMESET></HTML>",
      "src http://www.example.org/dir/a.html type=intag [31,31] attrs=TagAttr=SRC\n|"},
-    {"head tags after the body began are copied like unknown tags",
+    {"head tags after the body began are copied like unknown tags, but LINK, a document link "
+     "wherever it stands, leaves the body where its anchor stands",
      "<BODY>a<META NAME=x CONTENT=y><TITLE>t</TITLE><BASE HREF=\"http://b.org/\"><LINK "
      "HREF=s.css><HEAD>",
-     "a<META><TITLE>t</TITLE><BASE><LINK><HEAD>", ""},
+     "a<META><TITLE>t</TITLE><BASE><HEAD>",
+     "src http://www.example.org/dir/s.css type=htmllink [29,29]|"},
     {"LINK before the body is a document link at 0", "<HEAD><LINK REL=style HREF=s.css></HEAD>", "",
      "src http://www.example.org/dir/s.css type=htmllink [0,0] attrs=HtmlAttr=REL=style\n|"},
     {"line breaks that open the body fold into one", "<HTML>\r\n<BODY>\r\n\n\r<P>x", "\r\n<P>x",
      ""},
     {"the end mark brings the last text", "<BODY>a<B>b", "a<B>b", ""},
-    {"an A link is resolved against the base at its end tag",
+    {"an A in the head ends it and begins the body: a BASE after it is text",
      "<HEAD><A HREF=\"a.html\">t<BASE HREF=\"http://www.example.org/b/\"></A>"
      "<A HREF=\"c.html\">u</A></HEAD>",
-     "u",
-     "src http://www.example.org/b/a.html type= [0,0]|"
-     "src http://www.example.org/b/c.html type= [0,1]|"},
+     "t<BASE>u</HEAD>",
+     "src http://www.example.org/dir/a.html type= [0,7]|"
+     "src http://www.example.org/dir/c.html type= [7,8]|"},
+    {"a page that never closes its HEAD and has no BODY: a P begins the body",
+     "<html><head><title>T</title>\n<p>Text <a href=\"b.html\">b</a></p></html>",
+     "\n<p>Text b</p></html>", "src http://www.example.org/dir/b.html type= [9,10]|"},
+    {"an unlisted tag begins the body as a P does",
+     "<head><title>T</title><foo>x</foo><a href=\"b.html\">b</a>", "<foo>x</foo>b",
+     "src http://www.example.org/dir/b.html type= [12,13]|"},
+    {"text in the head begins the body: a META after it is text",
+     "<HEAD><TITLE>T</TITLE>Hello <META NAME=a CONTENT=b><A HREF=b.html>b</A>", "Hello <META>b",
+     "src http://www.example.org/dir/b.html type= [12,13]|"},
+    {"the head's own elements, blanks, comments and end tags keep the head",
+     "<HEAD>\n<TITLE>T</TITLE>\n<META NAME=a CONTENT=b>\n<!-- <p> -->"
+     "<SCRIPT>if (a<b) x</SCRIPT><NOSCRIPT><LINK HREF=s.css></NOSCRIPT></P>\n<BASE HREF=\"x/\">"
+     "</HEAD>\n<BODY>y<A HREF=b.html>b</A>",
+     "\n<!-- <p> --><SCRIPT>if (a<b) x</SCRIPT><NOSCRIPT></NOSCRIPT></P>yb",
+     "src http://www.example.org/dir/s.css type=htmllink [0,0]|"
+     "src http://www.example.org/dir/x/b.html type= [66,67]|"},
+    {"what follows a '<' in the TITLE up to its end tag keeps the head",
+     "<HTML><HEAD><TITLE><STRONG>s</STRONG></title>\n<LINK REL=made HREF=\"a.html\"></HEAD>"
+     "<BODY>x",
+     "s</STRONG>x",
+     "src http://www.example.org/dir/a.html type=htmllink [0,0] attrs=HtmlAttr=REL=made\n|"},
+    {"a TITLE never ended keeps the head to the end", "<HEAD><TITLE><B>t</B> <A HREF=b.html>b</A>",
+     "t</B> b", "src http://www.example.org/dir/b.html type= [6,7]|"},
+    {"text before the HEAD (a byte order mark) leaves the head to come as it was",
+     "\xef\xbb\xbf<HTML><HEAD><TITLE>T</TITLE><LINK HREF=s.css></HEAD><BODY>x", "x",
+     "src http://www.example.org/dir/s.css type=htmllink [0,0]|"},
+    {"a LINK in the body is a document link where it stands",
+     "<BODY><P>x</P>\n<LINK REL=\"stylesheet\" HREF=\"late.css\">\n</BODY>", "<P>x</P>\n\n</BODY>",
+     "src http://www.example.org/dir/late.css type=htmllink [9,9] "
+     "attrs=HtmlAttr=REL=stylesheet\n|"},
+    {"the first BASE with an HREF is the base",
+     "<HEAD><BASE TARGET=t><BASE HREF=\"sub/\"><BASE HREF=\"other/\"></HEAD><A HREF=b.html>b</A>",
+     "b", "src http://www.example.org/dir/sub/b.html type= [0,1]|"},
+    {"an SVG link written XLINK:HREF is a link; beside an HREF, the HREF is",
+     "<BODY><svg><a xlink:href=\"h.html\" title=x><text>h</text></a>"
+     "<a href=\"i.html\" xlink:href=\"j.html\">i</a></svg>",
+     "<svg><text>h</text>i</svg>",
+     "src http://www.example.org/dir/h.html type= [5,19] attrs=HtmlAttr=title=x\n|"
+     "src http://www.example.org/dir/i.html type= [19,20]|"},
+    {"an SVG link to another server stays as written",
+     "<BODY><svg><a xlink:href=\"http://other.org/x\">o</a></svg>",
+     "<svg><a xlink:href=\"http://other.org/x\">o</A></svg>", ""},
+    {"addresses as a browser reads them: controls and blanks at the ends go, tabs and line "
+     "ends inside go, a backslash in a relative or http path is a slash, a host in capitals is "
+     "this server",
+     "<BODY><A HREF=\" \x01\tsu\tb\\c.html\x0c \">c</A><IMG SRC=\"\x1f i\\m.gif?a\\b#c\\d\">"
+     "<A HREF=\"http://WWW.Example.ORG/d\\e.html\">d</A><A "
+     "HREF=\"HTTP:\\\\www.example.org\\f.html\">f</A>",
+     "c<IMG>df",
+     "src http://www.example.org/dir/sub/c.html type= [0,1]|"
+     "src http://www.example.org/dir/i/m.gif?a\\b#c\\d type=intag [5,5] attrs=TagAttr=SRC\n|"
+     "src http://WWW.Example.ORG/d/e.html type= [6,7]|"
+     "src http://www.example.org/f.html type= [7,8]|"},
 };
 
 TEST(NewHTMLParserTest, BodiesAndAnchors) {
@@ -118,6 +174,90 @@ TEST(NewHTMLParserTest, DocumentSlots) {
     EXPECT_TRUE(parser.title_.isEmpty() && parser.meta_.isEmpty() && parser.body().isEmpty());
     EXPECT_EQ(parser.anchors().count(), 0);
     EXPECT_EQ(parser.state_, 0);
+}
+
+TEST(HTMLTagEventHandlerTest, LinkAddressesAsABrowserReadsThem) {
+    using namespace std::string_literals;
+    const struct {
+        std::string written;
+        std::string read;
+    } cases[] = {
+        {"a.html", "a.html"},
+        {"", ""},
+        {" \x01\x1f\x20", ""},
+        {"\0a.html\0"s, "a.html"},
+        {"\x21"
+         "a.html",
+         "!a.html"},
+        {" a b.html\x0c", "a b.html"},
+        {"a\tb\nc\rd.html", "abcd.html"},
+        {"\x7f"
+         "a.html\x7f",
+         "\x7f"
+         "a.html\x7f"},
+        {"\xc2\xa0"
+         "a.html",
+         "\xc2\xa0"
+         "a.html"},
+        {"sub\\c.html?x\\y#z\\w", "sub/c.html?x\\y#z\\w"},
+        {"a#b\\c?d", "a#b\\c?d"},
+        {"HTTP:\\\\h\\p", "HTTP://h/p"},
+        {"https://h\\p", "https://h/p"},
+        {"file:\\x", "file:/x"},
+        {"mailto:a\\b@h", "mailto:a\\b@h"},
+        {"ordale:\\x", "ordale:\\x"},
+        {"1http:\\x", "1http:/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(str(linkAddress(c.written)), c.read);
+    }
+}
+
+TEST(NewHTMLParserTest, MetaCharsetIsKeptAsTheContentTypeItStandsFor) {
+    Collector parser;
+    ASSERT_TRUE(parser.parse(
+        "<HEAD><meta charset=\"iso-8859-1\"><META HTTP-EQUIV=\"Content-Type\" "
+        "CONTENT=\"text/html; charset=utf-8\"><META NAME=a CONTENT=b CHARSET=x></HEAD><BODY>y"));
+    EXPECT_EQ(str(parser.meta_),
+              "\nHTTPEquiv=Content-Type=text/html; charset=iso-8859-1"
+              "\nHTTPEquiv=Content-Type=text/html; charset=utf-8"
+              "\na=b\nHTTPEquiv=Content-Type=text/html; charset=x");
+    // In the body a META is text, its encoding no declaration of the page.
+    Collector late;
+    ASSERT_TRUE(late.parse("<BODY>y<meta charset=\"utf-8\">"));
+    EXPECT_EQ(str(late.meta_), "");
+    EXPECT_EQ(str(late.body()), "y<meta>");
+}
+
+TEST(NewHTMLParserTest, WhereTheBodyBegins) {
+    // A head alone, and a head whose only text is blanks, begin no body.
+    for (const char* html :
+         {"<HTML><HEAD><TITLE>T</TITLE></HEAD></HTML>", "<HEAD><TITLE>T</TITLE>\n \t\n", ""}) {
+        SCOPED_TRACE(html);
+        Collector parser;
+        ASSERT_TRUE(parser.parse(html));
+        EXPECT_FALSE(parser.inBody_);
+    }
+    // Text after the head begins the body, with nothing else.
+    Collector parser;
+    ASSERT_TRUE(parser.parse("<HEAD><TITLE>T</TITLE>\nHello"));
+    EXPECT_TRUE(parser.inBody_);
+    EXPECT_EQ(str(parser.body()), "\nHello");
+    EXPECT_EQ(parser.bodyoffs_, 0);
+    // So does a tag that cannot stand in a head, and what follows it is
+    // body, not head counted in the body offset.
+    for (const char* html :
+         {"<html><head><title>T</title>\n<p>Text</p></html>",
+          "<head><meta name=a content=b><title>T</title><foo>x</foo>",
+          "<HEAD><TITLE>T</TITLE><A HREF=b.html>b</A>", "<HEAD><TITLE>T</TITLE><IMG SRC=i.gif>"}) {
+        SCOPED_TRACE(html);
+        Collector begun;
+        ASSERT_TRUE(begun.parse(html));
+        EXPECT_TRUE(begun.inBody_);
+        EXPECT_EQ(begun.bodyoffs_, 0);
+        EXPECT_EQ(begun.state_, 1);
+    }
 }
 
 TEST(NewHTMLParserTest, HeadTextCountsInTheBodyOffset) {

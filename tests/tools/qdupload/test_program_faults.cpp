@@ -760,7 +760,10 @@ TEST_F(QdUploadProgram, FilesTypedByContentAreStoredWithTheirTypes) {
         {"glossary-json", "glossary.json", "DocumentType=Generic\\nMimeType=application/json\\n"},
         {"search-xml", "search.osd", "DocumentType=Generic\\nMimeType=text/xml\\n"},
         {"logo-svg", "logo", "DocumentType=Image\\nMimeType=image/svg+xml\\n"},
-        {"page-doctype", "page", "DocumentType=text\\nMimeType=text/html\\n"},
+        // The page's <meta charset> is kept as the declaration it stands for.
+        {"page-doctype", "page",
+         "DocumentType=text\\nHTTPEquiv=Content-Type=text/html; charset=utf-8\\n"
+         "MimeType=text/html\\n"},
         {"page-xhtml-declared", "declared", "DocumentType=text\\nMimeType=text/html\\n"},
         {"logo-svg-declared", "mark", "DocumentType=Image\\nMimeType=image/svg+xml\\n"},
         {"feed-xml", "feed", "DocumentType=Generic\\nMimeType=text/xml\\n"},
