@@ -119,6 +119,14 @@ bool statusAsksProxyCredentials(const HTTPResponse& response) {
     return response.status() == "407";
 }
 
+// A proxy answers 502 (Bad Gateway) or 504 (Gateway Timeout) when it could
+// not reach the server or had no answer from it in time: the status is the
+// proxy's own, not the server's.
+bool statusIsUnreachedServer(const HTTPResponse& response) {
+    const RString& status = response.status();
+    return status == "502" || status == "504";
+}
+
 // A reason phrase longer than this is cut: the line quotes it, it need not
 // carry a page of it.
 const int kMaxPhraseBytes = 64;
@@ -218,9 +226,8 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     // without the gateway answers 404) comes from a peer that does not
     // answer QDTP. The reason stays the same for scripts; the line that
     // names the peer says what it met.
-    if (statusAsksProxyCredentials(response))
-        peerProblem_ = proxyCredentialsAsked_(response);
-    else if (!statusRefusesCredential(response))
+    peerProblem_ = statusProblem_(response);
+    if (peerProblem_.isEmpty() && !statusRefusesCredential(response))
         peerProblem_ = serverDescription() +
                        " does not answer QDTP: The HTTP reply has an error status: " +
                        statusWithPhrase(response);
@@ -234,14 +241,8 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
     if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
     if (!statusIsSuccess(response)) {
         QD_TRACE(kCategory, "QDTPMediumUnix::qdtp(): status " << response.status().c_str());
-        // The quote begins with the status code, as it always did, and
-        // goes on with the reply's own words for it.
-        RString quote = statusWithPhrase(response);
-        if (statusAsksProxyCredentials(response)) {
-            peerProblem_ = proxyCredentialsAsked_(response);
-            quote += RString(": ") + credentialsAsker_() + kProxyCredentialsAsked;
-        }
-        error.add(makeQDTPError(QDTP_HTTP_STATUS, quote));
+        peerProblem_ = statusProblem_(response);
+        error.add(makeSingleError(statusReason_(response)));
         return QDTPResponsePtr(new QDTPResponse(error));
     }
     ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_, lostPeer()));
@@ -512,6 +513,33 @@ RString QDTPMediumUnix::credentialsAsker_() const {
 
 RString QDTPMediumUnix::proxyCredentialsAsked_(const HTTPResponse& response) const {
     return credentialsAsker_() + kProxyCredentialsAsked + ": " + statusWithPhrase(response);
+}
+
+RString QDTPMediumUnix::serverUnreached_() const {
+    return peerName_() + " could not reach the server at " +
+           hostAndPortText(host_.c_str(), port_).c_str();
+}
+
+// The line of an error status that tells of a peer other than the server:
+// a 407 (a proxy's own credentials), and through a proxy its 502 and 504.
+RString QDTPMediumUnix::statusProblem_(const HTTPResponse& response) const {
+    if (statusAsksProxyCredentials(response)) return proxyCredentialsAsked_(response);
+    if (use_proxy_ && statusIsUnreachedServer(response))
+        return serverUnreached_() + ": " + statusWithPhrase(response);
+    return RString();
+}
+
+// The quote is the status code as the reply gave it, which scripts compare
+// with "500"; the file field holds the status with the reply's reason
+// phrase ("500 Internal Error"), and after it the words of a peer other
+// than the server, which the reason's text shows.
+UniversalErrorEntry QDTPMediumUnix::statusReason_(const HTTPResponse& response) const {
+    RString words = statusWithPhrase(response);
+    if (statusAsksProxyCredentials(response))
+        words += RString(": ") + credentialsAsker_() + kProxyCredentialsAsked;
+    else if (use_proxy_ && statusIsUnreachedServer(response))
+        words += RString(": ") + serverUnreached_();
+    return makeQDTPReason(QDTP_HTTP_STATUS, response.status()).setFile(words);
 }
 
 RString QDTPMediumUnix::onTheWay_() const {

@@ -146,6 +146,14 @@ class QDTPMediumUnix : public QDTPMedium {
     // The line of a 407: that peer asks for proxy credentials, which this
     // client does not send, and the status with its reason phrase.
     RString proxyCredentialsAsked_(const HTTPResponse& response) const;
+    // "the proxy at HOST port N could not reach the server at HOST port N".
+    RString serverUnreached_() const;
+    // The line of an error status sent by a peer other than the server (a
+    // 407, a proxy's 502 or 504), empty for any other status.
+    RString statusProblem_(const HTTPResponse& response) const;
+    // Reason 14 of an error status: the code as the quote, the status with
+    // its phrase and a proxy's words as the file.
+    UniversalErrorEntry statusReason_(const HTTPResponse& response) const;
     // " (on the way to the server at HOST port N)" through a proxy, else
     // empty.
     RString onTheWay_() const;
