@@ -463,6 +463,20 @@ int main(int argc, char** argv) {
         setenv("QD_IDLE_TIMEOUT", "60", 1);
         return objectRequests(std::atoi(argv[2]), 0, true, std::atol(argv[3])).ok ? 0 : 1;
     }
+    if (argc == 2 && std::string(argv[1]) == "--serve") {
+        // The benchmark's server alone, for --one-keepalive under valgrind:
+        // its port on standard output, served until standard input ends.
+        const Server server = startServer(1000 * 1000);
+        if (server.pid <= 0) return 1;
+        std::printf("%d\n", server.port);
+        std::fflush(stdout);
+        char buffer[256];
+        while (::read(0, buffer, sizeof buffer) > 0) {
+        }
+        kill(server.pid, SIGTERM);
+        waitpid(server.pid, nullptr, 0);
+        return 0;
+    }
     long requests = 2000;
     long megabytes = 100;
     int reps = 3;
