@@ -213,7 +213,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
         // Dropping the content reads and discards the reply's body, so the
         // connection is clean for the next request.
         ContentPrivate discarded(
-            ContentImplPtr(new QDTPReplyBody(reply, length, socket_, lostPeer())), nullptr);
+            ContentImplPtr(new QDTPReplyBody(reply, length, socket_, peerNames_())), nullptr);
     }
     if (statusIsSuccess(response)) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 
@@ -245,7 +245,7 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
         error.add(makeSingleError(statusReason_(response)));
         return QDTPResponsePtr(new QDTPResponse(error));
     }
-    ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_, lostPeer()));
+    ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_, peerNames_()));
     return QDTPResponsePtr(new QDTPResponse(ContentPrivate(content, nullptr)));
 }
 
@@ -420,9 +420,8 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
     // The opening's bound is one deadline for the whole head, not a limit
     // for each read: a peer that sends a byte and stops, or trickles the
     // head, is given up when it is out, as a silent one is.
-    const long long deadlineMs = monotonicMs() + openingLimitSeconds() * 1000LL;
-    TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
-    SmartPtr<TransparentBReadIO> reader(new TransparentBReadIO(channel));
+    const long long deadlineMs = opening ? monotonicMs() + openingLimitSeconds() * 1000LL : 0;
+    SmartPtr<TransparentBReadIO> reader = replyReader_();
     int got = 0;
     int received = 0;
     // The start of an opening reply, which tells what the peer is when it
@@ -470,6 +469,19 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
     return TransparentIOPtr(reader.get());
 }
 
+// The reader of a connection serves each of its replies in turn. It is made
+// anew for a new connection, and where an earlier reply's body still holds
+// it or it holds bytes given back (which belong to no later reply).
+SmartPtr<TransparentBReadIO> QDTPMediumUnix::replyReader_() {
+    if (!reader_.ok() || readerSocket_ != socket_.get() || reader_->refcount() != 1 ||
+        reader_->heldBytes() != 0) {
+        TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
+        reader_ = SmartPtr<TransparentBReadIO>(new TransparentBReadIO(channel));
+        readerSocket_ = socket_.get();
+    }
+    return reader_;
+}
+
 // ------------------------------------------------------- the opening reply
 
 // A stop, or a poll that failed, leaves the wait to the read, which says
@@ -490,18 +502,22 @@ RString QDTPMediumUnix::serverDescription() const {
     return at;
 }
 
-RString QDTPMediumUnix::peerName_() const {
-    return RString(use_proxy_ ? "the proxy at " : "the server at ") + proxyhost_ + " port " +
-           decimal_text(proxyport_);
+QDTPPeerNames QDTPMediumUnix::peerNames_() const {
+    QDTPPeerNames names;
+    names.host = host_;
+    names.port = port_;
+    names.proxyHost = proxyhost_;
+    names.proxyPort = proxyport_;
+    names.useProxy = use_proxy_;
+    return names;
 }
 
-// Through a proxy the proxy is the only peer the client talks to: it is the
-// one that went silent, whatever holds it up behind it.
+RString QDTPMediumUnix::peerName_() const {
+    return peerNames_().connected();
+}
+
 RString QDTPMediumUnix::lostPeer() const {
-    RString peer = peerName_();
-    if (use_proxy_)
-        peer += RString(" on the way to the server at ") + host_ + " port " + decimal_text(port_);
-    return peer;
+    return peerNames_().lost();
 }
 
 // Without -proxy the peer that sends a 407 is a proxy all the same, one

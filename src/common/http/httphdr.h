@@ -166,6 +166,7 @@ class HttpHeader : public virtual RefCountedMTSafe {
     bool endField_();
     bool countLineByte_();
     int plainRun_(const char* data, int count) const;
+    int wholeFieldLine_(const char* data, int count);
 
     HeaderFields fields_;
     int state_;
