@@ -96,8 +96,10 @@ struct CommonTexts {
 
 const RString* sharedText(const char* bytes, size_t length) {
     static const CommonTexts* const common = new CommonTexts();
+    if (length == 0) return nullptr;
     for (int i = 0; i < kCommonTextCount; ++i) {
-        if (length == common->lengths[i] && std::memcmp(bytes, kCommonTexts[i], length) == 0)
+        if (length == common->lengths[i] && bytes[0] == kCommonTexts[i][0] &&
+            std::memcmp(bytes, kCommonTexts[i], length) == 0)
             return common->strings[i];
     }
     return nullptr;

@@ -32,6 +32,8 @@ class QD_API_Object {
 
     // For the implementations.
     explicit QD_API_Object(const QD_Private_Object& object);
+    // Takes the object's attributes over instead of copying them.
+    explicit QD_API_Object(QD_Private_Object&& object);
     const QD_Private_Object& impl_() const { return *object_; }
     QD_Private_Object& impl_() { return *object_; }
 
