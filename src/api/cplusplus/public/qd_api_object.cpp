@@ -12,6 +12,7 @@ QD_API_Object::QD_API_Object(QD_Private_Object&& object)
     : object_(new QD_Private_Object(std::move(object))) {}
 QD_API_Object::~QD_API_Object() = default;
 QD_API_Object& QD_API_Object::operator=(const QD_API_Object& other) = default;
+QD_API_Object& QD_API_Object::operator=(QD_API_Object&& other) noexcept = default;
 
 void QD_API_Object::insert(const QD_API_Attribute& attribute) {
     object_->insert(attribute.impl_());
