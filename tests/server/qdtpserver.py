@@ -103,7 +103,8 @@ PATH = "/cgi-bin/QD_API_QDTP"
 NEGOTIATION = "QD_API_QDTP_VERSIONNEGOTIATION"
 REASONS = {200: "OK", 302: "Found", 401: "Unauthorized", 404: "Not Found",
            405: "Method Not Allowed", 407: "Proxy Authentication Required",
-           411: "Length Required", 500: "Internal Server Error", 502: "Bad Gateway"}
+           411: "Length Required", 500: "Internal Server Error", 502: "Bad Gateway",
+           503: "Service Unavailable", 504: "Gateway Timeout"}
 # A head longer than this, or a body longer than MAX_BODY, is refused.
 MAX_HEAD = 65536
 MAX_BODY = 64 * 1024 * 1024

@@ -11,7 +11,11 @@
 //   the peak memory of a small and of the large transfer.
 //
 //   bench_qdtp [--requests N] [--mb M] [--reps R]
+//   bench_qdtp --keepalive-only [--other OTHER_BENCH_QDTP] [--requests N] [--reps R]
+//       (kept-alive requests of this build, of another build's bench_qdtp and
+//       of ab -k, each a process of its own, in alternating rounds)
 //   bench_qdtp --one-keepalive PORT N   (N kept-alive requests, used by the above)
+//   bench_qdtp --serve                  (the server alone: its port, until stdin ends)
 //
 // The system calls of one kept-alive request are counted with strace -c,
 // when it is installed, as the difference of a run of 2N and of N requests.
@@ -278,6 +282,39 @@ Result objectRequests(int port, int proxyPort, bool keepAlive, long requests) {
     return result;
 }
 
+// requests kept-alive object requests by a build's own bench_qdtp
+// (--one-keepalive), each run a process of its own: the time of requests + 1
+// requests less that of one, so that the process's start and the version
+// negotiation are left out, as the in-process rows leave them out.
+Result processRequests(const std::string& program, int port, long requests) {
+    Result result;
+    const Program one = runProgram({program, "--one-keepalive", std::to_string(port), "1"});
+    const Program all = runProgram(
+        {program, "--one-keepalive", std::to_string(port), std::to_string(requests + 1)});
+    result.seconds = all.seconds - one.seconds;
+    if (one.status != 0 || all.status != 0 || result.seconds <= 0) return result;
+    result.perSecond = double(requests) / result.seconds;
+    result.stalls = -1;
+    result.peakKiB = all.peakKiB;
+    result.ok = true;
+    return result;
+}
+
+std::string loadText() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3) return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+std::string ownPath() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return std::string();
+    return std::string(self, size_t(length));
+}
+
 Result abRequests(const std::string& bodyFile, int port, int proxyPort, bool keepAlive,
                   long requests) {
     std::vector<std::string> argv = {"ab", "-q",
@@ -463,14 +500,76 @@ int main(int argc, char** argv) {
         setenv("QD_IDLE_TIMEOUT", "60", 1);
         return objectRequests(std::atoi(argv[2]), 0, true, std::atol(argv[3])).ok ? 0 : 1;
     }
+    if (argc == 2 && std::string(argv[1]) == "--serve") {
+        // The benchmark's server alone, for --one-keepalive under valgrind:
+        // its port on standard output, served until standard input ends.
+        const Server server = startServer(1000 * 1000);
+        if (server.pid <= 0) return 1;
+        std::printf("%d\n", server.port);
+        std::fflush(stdout);
+        char buffer[256];
+        while (::read(0, buffer, sizeof buffer) > 0) {
+        }
+        kill(server.pid, SIGTERM);
+        waitpid(server.pid, nullptr, 0);
+        return 0;
+    }
     long requests = 2000;
     long megabytes = 100;
     int reps = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::string other;
+    bool keepAliveOnly = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--keepalive-only") keepAliveOnly = true;
+        if (i + 1 >= argc) continue;
         if (option == "--requests") requests = std::atol(argv[i + 1]);
         if (option == "--mb") megabytes = std::atol(argv[i + 1]);
         if (option == "--reps") reps = std::atoi(argv[i + 1]);
+        if (option == "--other") other = argv[i + 1];
+    }
+    if (keepAliveOnly) {
+        // This build's and the other's kept-alive requests, each as a process
+        // of its own, next to ab -k, in alternating rounds.
+        signal(SIGPIPE, SIG_IGN);
+        const Server server = startServer(1000 * 1000);
+        if (server.pid <= 0) return 1;
+        TempDir dir;
+        const std::string objectBody = dir.file("object.body");
+        writeFile(objectBody, message("OBJECT", kObjects), 0);
+        const std::string self = ownPath();
+        std::printf("bench_qdtp: %ld kept-alive object requests a run, %d rounds; load %s\n",
+                    requests, reps, loadText().c_str());
+        std::vector<Row> rows = {
+            {"this build, keep-alive",
+             [&] { return processRequests(self, server.port, requests); },
+             {}},
+            {"ab -c 1 -k",
+             [&] { return abRequests(objectBody, server.port, 0, true, requests); },
+             {}},
+        };
+        if (!other.empty())
+            rows.push_back({"other build (" + other.substr(other.rfind('/') + 1) + "), keep-alive",
+                            [&] { return processRequests(other, server.port, requests); },
+                            {}});
+        table("kept-alive object operations", "req/s", rows, reps);
+        // The median of the rounds' ratios: each round's rows ran side by side.
+        const auto ratio = [&rows](size_t a, size_t b) {
+            std::vector<double> values;
+            for (size_t i = 0; i < rows[a].results.size() && i < rows[b].results.size(); ++i)
+                if (rows[b].results[i].perSecond > 0)
+                    values.push_back(rows[a].results[i].perSecond / rows[b].results[i].perSecond);
+            return median(values);
+        };
+        std::printf("this build / ab -k = %.2f (median of the rounds)\n", ratio(0, 1));
+        if (rows.size() > 2) {
+            std::printf("other build / ab -k = %.2f (median of the rounds)\n", ratio(2, 1));
+            std::printf("this build / other build = %.2f (median of the rounds)\n", ratio(0, 2));
+        }
+        std::printf("load after: %s\n", loadText().c_str());
+        kill(server.pid, SIGTERM);
+        waitpid(server.pid, nullptr, 0);
+        return 0;
     }
     signal(SIGPIPE, SIG_IGN);
     setenv("QD_IDLE_TIMEOUT", "60", 1);

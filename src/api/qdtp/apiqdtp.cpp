@@ -45,6 +45,21 @@ bool withoutPeer(std::string& line, const std::string& peer) {
     return false;
 }
 
+// A connection that broke or went silent inside a reply (10003:20, 21).
+bool brokeInReply(const QD_API_Reason& reason) {
+    return reason.source() == QDTP_SOURCE_CLIENT &&
+           (reason.code() == QDTP_REPLY_BROKEN || reason.code() == QDTP_REPLY_TIMED_OUT);
+}
+
+// The reason that says why the opening failed: where the connection broke
+// inside the reply, its reason, not the reader's after it, which found the
+// reply's header short and would call the reply unreadable; else the last.
+bool openingReason(const QD_API_Error& error, QD_API_Reason& reason) {
+    for (int i = error.count() - 1; i >= 0; --i)
+        if (error.reason(i, reason) && brokeInReply(reason)) return true;
+    return error.lastReason(reason);
+}
+
 }  // namespace
 
 QD_API_QDTP::QD_API_QDTP(const QD_API_String& host, int port) : medium_(new QDTPMediumUnix()) {
@@ -118,7 +133,7 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     if (!problem.empty()) return problem;
     QD_API_Reason reason;
     const QD_API_Error error = QD_API_Error::fromPrivate_(negotiation);
-    const std::string why = error.lastReason(reason) ? reason.description("en").string() : "";
+    const std::string why = openingReason(error, reason) ? reason.description("en").string() : "";
     const auto* socketMedium = dynamic_cast<const QDTPMediumUnix*>(medium_.get());
     if (!socketMedium) return why;
     const std::string at = socketMedium->serverDescription().c_str();
@@ -136,7 +151,10 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     // A reply that broke off names the peer that broke it in its own
     // quote: the line names it once, first, and the quote says what it did.
     const std::string named = withoutPeer(said, peer) ? peer : at;
-    return named + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + said;
+    const char* verdict = foreign                ? " does not answer QDTP: "
+                          : brokeInReply(reason) ? " gave no whole answer to QDTP: "
+                                                 : " gave no answer to QDTP: ";
+    return named + verdict + said;
 }
 
 template <class Call>

@@ -119,6 +119,14 @@ bool statusAsksProxyCredentials(const HTTPResponse& response) {
     return response.status() == "407";
 }
 
+// A proxy answers 502 (Bad Gateway) or 504 (Gateway Timeout) when it could
+// not reach the server or had no answer from it in time: the status is the
+// proxy's own, not the server's.
+bool statusIsUnreachedServer(const HTTPResponse& response) {
+    const RString& status = response.status();
+    return status == "502" || status == "504";
+}
+
 // A reason phrase longer than this is cut: the line quotes it, it need not
 // carry a page of it.
 const int kMaxPhraseBytes = 64;
@@ -205,7 +213,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
         // Dropping the content reads and discards the reply's body, so the
         // connection is clean for the next request.
         ContentPrivate discarded(
-            ContentImplPtr(new QDTPReplyBody(reply, length, socket_, lostPeer())), nullptr);
+            ContentImplPtr(new QDTPReplyBody(reply, length, socket_, peerNames_())), nullptr);
     }
     if (statusIsSuccess(response)) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 
@@ -218,9 +226,8 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     // without the gateway answers 404) comes from a peer that does not
     // answer QDTP. The reason stays the same for scripts; the line that
     // names the peer says what it met.
-    if (statusAsksProxyCredentials(response))
-        peerProblem_ = proxyCredentialsAsked_(response);
-    else if (!statusRefusesCredential(response))
+    peerProblem_ = statusProblem_(response);
+    if (peerProblem_.isEmpty() && !statusRefusesCredential(response))
         peerProblem_ = serverDescription() +
                        " does not answer QDTP: The HTTP reply has an error status: " +
                        statusWithPhrase(response);
@@ -234,17 +241,11 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
     if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
     if (!statusIsSuccess(response)) {
         QD_TRACE(kCategory, "QDTPMediumUnix::qdtp(): status " << response.status().c_str());
-        // The quote begins with the status code, as it always did, and
-        // goes on with the reply's own words for it.
-        RString quote = statusWithPhrase(response);
-        if (statusAsksProxyCredentials(response)) {
-            peerProblem_ = proxyCredentialsAsked_(response);
-            quote += RString(": ") + credentialsAsker_() + kProxyCredentialsAsked;
-        }
-        error.add(makeQDTPError(QDTP_HTTP_STATUS, quote));
+        peerProblem_ = statusProblem_(response);
+        error.add(makeSingleError(statusReason_(response)));
         return QDTPResponsePtr(new QDTPResponse(error));
     }
-    ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_, lostPeer()));
+    ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_, peerNames_()));
     return QDTPResponsePtr(new QDTPResponse(ContentPrivate(content, nullptr)));
 }
 
@@ -419,9 +420,8 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
     // The opening's bound is one deadline for the whole head, not a limit
     // for each read: a peer that sends a byte and stops, or trickles the
     // head, is given up when it is out, as a silent one is.
-    const long long deadlineMs = monotonicMs() + openingLimitSeconds() * 1000LL;
-    TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
-    SmartPtr<TransparentBReadIO> reader(new TransparentBReadIO(channel));
+    const long long deadlineMs = opening ? monotonicMs() + openingLimitSeconds() * 1000LL : 0;
+    SmartPtr<TransparentBReadIO> reader = replyReader_();
     int got = 0;
     int received = 0;
     // The start of an opening reply, which tells what the peer is when it
@@ -469,6 +469,19 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
     return TransparentIOPtr(reader.get());
 }
 
+// The reader of a connection serves each of its replies in turn. It is made
+// anew for a new connection, and where an earlier reply's body still holds
+// it or it holds bytes given back (which belong to no later reply).
+SmartPtr<TransparentBReadIO> QDTPMediumUnix::replyReader_() {
+    if (!reader_.ok() || readerSocket_ != socket_.get() || reader_->refcount() != 1 ||
+        reader_->heldBytes() != 0) {
+        TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
+        reader_ = SmartPtr<TransparentBReadIO>(new TransparentBReadIO(channel));
+        readerSocket_ = socket_.get();
+    }
+    return reader_;
+}
+
 // ------------------------------------------------------- the opening reply
 
 // A stop, or a poll that failed, leaves the wait to the read, which says
@@ -489,18 +502,22 @@ RString QDTPMediumUnix::serverDescription() const {
     return at;
 }
 
-RString QDTPMediumUnix::peerName_() const {
-    return RString(use_proxy_ ? "the proxy at " : "the server at ") + proxyhost_ + " port " +
-           decimal_text(proxyport_);
+QDTPPeerNames QDTPMediumUnix::peerNames_() const {
+    QDTPPeerNames names;
+    names.host = host_;
+    names.port = port_;
+    names.proxyHost = proxyhost_;
+    names.proxyPort = proxyport_;
+    names.useProxy = use_proxy_;
+    return names;
 }
 
-// Through a proxy the proxy is the only peer the client talks to: it is the
-// one that went silent, whatever holds it up behind it.
+RString QDTPMediumUnix::peerName_() const {
+    return peerNames_().connected();
+}
+
 RString QDTPMediumUnix::lostPeer() const {
-    RString peer = peerName_();
-    if (use_proxy_)
-        peer += RString(" on the way to the server at ") + host_ + " port " + decimal_text(port_);
-    return peer;
+    return peerNames_().lost();
 }
 
 // Without -proxy the peer that sends a 407 is a proxy all the same, one
@@ -512,6 +529,33 @@ RString QDTPMediumUnix::credentialsAsker_() const {
 
 RString QDTPMediumUnix::proxyCredentialsAsked_(const HTTPResponse& response) const {
     return credentialsAsker_() + kProxyCredentialsAsked + ": " + statusWithPhrase(response);
+}
+
+RString QDTPMediumUnix::serverUnreached_() const {
+    return peerName_() + " could not reach the server at " +
+           hostAndPortText(host_.c_str(), port_).c_str();
+}
+
+// The line of an error status that tells of a peer other than the server:
+// a 407 (a proxy's own credentials), and through a proxy its 502 and 504.
+RString QDTPMediumUnix::statusProblem_(const HTTPResponse& response) const {
+    if (statusAsksProxyCredentials(response)) return proxyCredentialsAsked_(response);
+    if (use_proxy_ && statusIsUnreachedServer(response))
+        return serverUnreached_() + ": " + statusWithPhrase(response);
+    return RString();
+}
+
+// The quote is the status code as the reply gave it, which scripts compare
+// with "500"; the file field holds the status with the reply's reason
+// phrase ("500 Internal Error"), and after it the words of a peer other
+// than the server, which the reason's text shows.
+UniversalErrorEntry QDTPMediumUnix::statusReason_(const HTTPResponse& response) const {
+    RString words = statusWithPhrase(response);
+    if (statusAsksProxyCredentials(response))
+        words += RString(": ") + credentialsAsker_() + kProxyCredentialsAsked;
+    else if (use_proxy_ && statusIsUnreachedServer(response))
+        words += RString(": ") + serverUnreached_();
+    return makeQDTPReason(QDTP_HTTP_STATUS, response.status()).setFile(words);
 }
 
 RString QDTPMediumUnix::onTheWay_() const {

@@ -32,8 +32,10 @@
 #include <string>
 
 #include "api/qdtp/qdtpmedium.h"
+#include "api/qdtp/qdtpreplybody.h"
 #include "api/qdtp/qdtpsocket.h"
 #include "common/Dispatch/tio.h"
+#include "common/Dispatch/tiobr.h"
 #include "common/http/httpresponse.h"
 
 class QDTPMediumUnix : public QDTPMedium {
@@ -129,6 +131,8 @@ class QDTPMediumUnix : public QDTPMedium {
     bool sendRequest_(std::string head, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
+    // The buffered reader of the current connection, for the next reply.
+    SmartPtr<TransparentBReadIO> replyReader_();
     // Waits for more bytes of an opening reply until deadlineMs (of
     // monotonicMs()): false when none came in time (a stop ends the wait
     // with true, for the read to report it).
@@ -138,6 +142,8 @@ class QDTPMediumUnix : public QDTPMedium {
     // received: the bytes of the reply head that came.
     RString judgePeer_(PeerFault fault, const std::string& firstBytes, int socketError,
                        int received = 0);
+    // What names the peer of a reply, for the lines that need it.
+    QDTPPeerNames peerNames_() const;
     // "the server at HOST port N", or "the proxy at HOST port N".
     RString peerName_() const;
     // The peer that answered 407: the proxy, or "the peer at HOST port N"
@@ -146,6 +152,14 @@ class QDTPMediumUnix : public QDTPMedium {
     // The line of a 407: that peer asks for proxy credentials, which this
     // client does not send, and the status with its reason phrase.
     RString proxyCredentialsAsked_(const HTTPResponse& response) const;
+    // "the proxy at HOST port N could not reach the server at HOST port N".
+    RString serverUnreached_() const;
+    // The line of an error status sent by a peer other than the server (a
+    // 407, a proxy's 502 or 504), empty for any other status.
+    RString statusProblem_(const HTTPResponse& response) const;
+    // Reason 14 of an error status: the code as the quote, the status with
+    // its phrase and a proxy's words as the file.
+    UniversalErrorEntry statusReason_(const HTTPResponse& response) const;
     // " (on the way to the server at HOST port N)" through a proxy, else
     // empty.
     RString onTheWay_() const;
@@ -181,6 +195,10 @@ class QDTPMediumUnix : public QDTPMedium {
     HeadTemplate headTemplate_;
     // Kept from one reply to the next, so that its storage serves them all.
     HTTPResponse reply_;
+    // The reader of the connection readerSocket_ (compared, never used: the
+    // reader holds that socket).
+    SmartPtr<TransparentBReadIO> reader_;
+    const QDTPSocket* readerSocket_ = nullptr;
 };
 
 #endif

@@ -72,12 +72,37 @@ QDTPRequestData& QDTPRequestData::append_(const RString& text, const RString& un
     return *this;
 }
 
+// Strings and string arrays go straight into the request, without an
+// object of their own: the type line, each escaped text and a line feed (an
+// empty text gives no line), the empty line; the bytes QDTPObject(value)
+// serializes to.
+void QDTPRequestData::appendStringLine_(const RString& text) {
+    if (text.isEmpty()) return;
+    RString line(text);
+    typedtext::escape(line);
+    text_ += line;
+    text_ += '\n';
+}
+
 QDTPRequestData& QDTPRequestData::add(const QD_API_String& value) {
-    return append_(QDTPObject(value));
+    text_ += QDTP_TYPE_KEY;
+    text_ += typedtext::kTypeString;
+    text_ += '\n';
+    appendStringLine_(value.impl_());
+    text_ += '\n';
+    return *this;
 }
 
 QDTPRequestData& QDTPRequestData::add(const QD_API_StringArray& value) {
-    return append_(QDTPObject(value));
+    text_ += QDTP_TYPE_KEY;
+    text_ += typedtext::kTypeStringArray;
+    text_ += '\n';
+    for (int i = 0; i < value.count(); ++i) {
+        QD_API_String element;
+        if (value.string(i, element)) appendStringLine_(element.impl_());
+    }
+    text_ += '\n';
+    return *this;
 }
 
 QDTPRequestData& QDTPRequestData::add(const QD_API_Object& value) {

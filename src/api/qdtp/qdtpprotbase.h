@@ -108,6 +108,7 @@ class QDTPRequestData {
   private:
     QDTPRequestData& append_(const QDTPObject& object);
     QDTPRequestData& append_(const RString& text, const RString& unsafeField);
+    void appendStringLine_(const RString& text);
 
     RString text_;
     RString unsafeField_;

@@ -29,7 +29,7 @@ enum QDTPReasonCode {
     QDTP_CONNECT_FAILED = 11,          // file: the host connected to, line: its port
     QDTP_WRITE_FAILED = 12,            // x: the socket's errno
     QDTP_HTTP_HEAD_FAILED = 13,        // the HTTP reply head ended early or was malformed
-    QDTP_HTTP_STATUS = 14,             // quote: the HTTP status code
+    QDTP_HTTP_STATUS = 14,             // quote: the status code; file: status, phrase (see medium)
     QDTP_IDENTIFY_REFUSED = 15,        // the credential was refused and is forgotten
     QDTP_CONTENT_LENGTH_UNKNOWN = 16,  // x: the content's (negative) length; nothing sent
     QDTP_OLDER_SERVER = 17,            // warning; x: version asked for, y: version used

@@ -31,8 +31,22 @@ RString brokenQuote(int socketError, const RString& place, const RString& peer, 
     return said + link + peer;
 }
 
+RString QDTPPeerNames::connected() const {
+    return RString(useProxy ? "the proxy at " : "the server at ") + proxyHost + " port " +
+           decimal_text(proxyPort);
+}
+
+// Through a proxy the proxy is the only peer the client talks to: it is the
+// one that went silent, whatever holds it up behind it.
+RString QDTPPeerNames::lost() const {
+    RString peer = connected();
+    if (useProxy)
+        peer += RString(" on the way to the server at ") + host + " port " + decimal_text(port);
+    return peer;
+}
+
 QDTPReplyBody::QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,
-                             const RString& peer)
+                             const QDTPPeerNames& peer)
     : ContentImpl_TIO_Cleanup(io, length), socket_(socket), announced_(length), peer_(peer) {}
 
 int QDTPReplyBody::read(char* buffer, int n) {
@@ -74,9 +88,9 @@ void QDTPReplyBody::breakOff_(int socketError) {
     const RString place = replyPlace("body", bodyRead_, announced_);
     UniversalErrorEntry reason;
     if (socketError == ETIMEDOUT)
-        reason = makeQDTPReason(QDTP_REPLY_TIMED_OUT, timedOutQuote(place, peer_));
+        reason = makeQDTPReason(QDTP_REPLY_TIMED_OUT, timedOutQuote(place, peer_.lost()));
     else
-        reason = makeQDTPReason(QDTP_REPLY_BROKEN, brokenQuote(socketError, place, peer_));
+        reason = makeQDTPReason(QDTP_REPLY_BROKEN, brokenQuote(socketError, place, peer_.lost()));
     QD_TRACE(kCategory, "QDTPReplyBody: broken " << place.c_str());
     broken_ = true;
     error.add(reason);

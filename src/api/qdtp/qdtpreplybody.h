@@ -16,13 +16,28 @@
 #include "api/cplusplus/private/content_tio.h"
 #include "api/qdtp/qdtpsocket.h"
 
+// The peer a reply comes from: the server, or the proxy on the way to it.
+// Its name is made only when a line needs it, not for every reply.
+struct QDTPPeerNames {
+    RString host;  // the server's
+    int port = 0;
+    RString proxyHost;  // the connection's, the server's own without a proxy
+    int proxyPort = 0;
+    bool useProxy = false;
+
+    // "the server at HOST port N", or "the proxy at HOST port N".
+    RString connected() const;
+    // "the server at HOST port N", or "the proxy at HOST port N on the way to
+    // the server at HOST port N".
+    RString lost() const;
+};
+
 class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
   public:
     // length: the reply's Content-length, or -1 when it has none; peer: the
-    // peer the body comes from, for the line of a break or a time-out ("the
-    // server at HOST port N", or the proxy on the way to it).
+    // peer the body comes from, named in the line of a break or a time-out.
     QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,
-                  const RString& peer);
+                  const QDTPPeerNames& peer);
 
     int read(char* buffer, int n) override;
     void putback(const char* data, int n) override;
@@ -40,7 +55,7 @@ class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
 
     QDTPSocketPtr socket_;
     const int announced_;
-    const RString peer_;
+    const QDTPPeerNames peer_;
     int bodyRead_ = 0;
     bool broken_ = false;
     ErrorPrivate failure_;

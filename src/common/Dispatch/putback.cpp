@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
 void PutbackList::putBack(const void* data, int length) {
     const char* bytes = static_cast<const char*>(data);
-    blocks_.emplace_front(bytes, bytes + length);
+    Block block;
+    if (!spare_.empty()) {
+        block.bytes = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    block.bytes.assign(bytes, bytes + length);
+    blocks_.push_back(std::move(block));
     bytes_ += length;
 }
 
@@ -16,14 +23,17 @@ int PutbackList::read(void* buffer, int size) {
     char* out = static_cast<char*>(buffer);
     int count = 0;
     while (count < size && !blocks_.empty()) {
-        std::vector<char>& block = blocks_.front();
-        const int take = std::min(size - count, int(block.size()));
-        std::memcpy(out + count, block.data(), size_t(take));
+        Block& block = blocks_.back();
+        const int left = int(block.bytes.size() - block.from);
+        const int take = std::min(size - count, left);
+        std::memcpy(out + count, block.bytes.data() + block.from, size_t(take));
         count += take;
-        if (take == int(block.size()))
-            blocks_.pop_front();
-        else
-            block.erase(block.begin(), block.begin() + take);
+        block.from += size_t(take);
+        if (take == left) {
+            block.bytes.clear();
+            spare_.push_back(std::move(block.bytes));
+            blocks_.pop_back();
+        }
     }
     bytes_ -= count;
     return count;

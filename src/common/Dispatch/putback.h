@@ -1,7 +1,7 @@
 #ifndef QD_COMMON_DISPATCH_PUTBACK_H
 #define QD_COMMON_DISPATCH_PUTBACK_H
 
-#include <deque>
+#include <cstddef>
 #include <vector>
 
 #include "common/Dispatch/qdtimer.h"
@@ -20,7 +20,15 @@ class PutbackList {
     int blocks() const { return int(blocks_.size()); }
 
   private:
-    std::deque<std::vector<char>> blocks_;
+    struct Block {
+        std::vector<char> bytes;
+        size_t from = 0;  // the bytes before it are delivered
+    };
+    // The block given back last is the last one here. The storage of a
+    // block used up serves a later one (spare_), so that a reader that
+    // gives back a tail at every read allocates nothing once it runs.
+    std::vector<Block> blocks_;
+    std::vector<std::vector<char>> spare_;
     int bytes_ = 0;
 };
 

@@ -68,8 +68,7 @@ void HeaderFields::add(HeaderField&& field) {
         (*this)[index].addValues(field.values());
         return;
     }
-    Array<HeaderField>::insert(index, HeaderField());
-    (*this)[index] = std::move(field);
+    Array<HeaderField>::insert(index, std::move(field));
 }
 
 void HeaderFields::add(const RString& name, const RString& value) {

@@ -60,10 +60,25 @@ bool isNameByte(char c) {
 // The texts that nearly every message carries: the usual field names in
 // their usual spellings, the usual versions, status and reason.
 const char* const kCommonTexts[] = {
-    "Connection", "Content-Length", "Content-Type", "Date",
-    "Server",     "Host",           "User-Agent",   "Authorization",
-    "Keep-Alive", "Content-length", "Content-type", "Accept",
-    "HTTP/1.0",   "HTTP/1.1",       "200",          "OK",
+    "Connection",
+    "Content-Length",
+    "Content-Type",
+    "Date",
+    "Server",
+    "Host",
+    "User-Agent",
+    "Authorization",
+    "Keep-Alive",
+    "Content-length",
+    "Content-type",
+    "Accept",
+    "HTTP/1.0",
+    "HTTP/1.1",
+    "200",
+    "OK",
+    "close",
+    "keep-alive",
+    "application/octet-stream",
 };
 constexpr int kCommonTextCount = sizeof kCommonTexts / sizeof kCommonTexts[0];
 
@@ -79,14 +94,35 @@ struct CommonTexts {
     const RString* strings[kCommonTextCount];
 };
 
-const RString* sharedText(const std::string& bytes) {
+const RString* sharedText(const char* bytes, size_t length) {
     static const CommonTexts* const common = new CommonTexts();
+    if (length == 0) return nullptr;
     for (int i = 0; i < kCommonTextCount; ++i) {
-        if (bytes.size() == common->lengths[i] &&
-            std::memcmp(bytes.data(), kCommonTexts[i], bytes.size()) == 0)
+        if (length == common->lengths[i] && bytes[0] == kCommonTexts[i][0] &&
+            std::memcmp(bytes, kCommonTexts[i], length) == 0)
             return common->strings[i];
     }
     return nullptr;
+}
+
+const RString* sharedText(const std::string& bytes) {
+    return sharedText(bytes.data(), bytes.size());
+}
+
+// The bytes as a string, the shared one where it is a common text.
+RString commonText(const char* bytes, size_t length) {
+    const RString* shared = sharedText(bytes, length);
+    return shared ? *shared : RString(bytes, static_cast<int>(length));
+}
+
+size_t tokenRun(const char* data, size_t from, size_t end) {
+    while (from < end && isNameByte(data[from])) ++from;
+    return from;
+}
+
+size_t blankRun(const char* data, size_t from, size_t end) {
+    while (from < end && isBlank(data[from])) ++from;
+    return from;
 }
 
 }  // namespace
@@ -277,11 +313,48 @@ int HttpHeader::plainRun_(const char* data, int count) const {
     return 0;
 }
 
-// Runs of name or value bytes are appended in one piece; every other byte
-// goes through add(char).
+// A field line that lies whole at the start of data, in the plain form
+// "NAME: VALUE" and a line end, taken in one step: what add(char) would make
+// of its bytes one by one, the same field (name and value as they stand, the
+// value with its inner and trailing blanks), and the same state after it.
+// 0 where data begins with anything else, a line too long for the limits,
+// or a CR whose LF is not there yet: those go byte by byte and fail or wait
+// as they always did.
+int HttpHeader::wholeFieldLine_(const char* data, int count) {
+    if ((state_ != INIT && state_ != LF) || lineBytes_ != 0 || fieldLines_ >= kMaxFieldLines)
+        return 0;
+    const size_t end = static_cast<size_t>(count < kMaxLineBytes ? count : kMaxLineBytes);
+    const size_t nameEnd = tokenRun(data, 0, end);
+    if (nameEnd == 0) return 0;
+    const size_t colon = blankRun(data, nameEnd, end);
+    if (colon >= end || data[colon] != ':') return 0;
+    const size_t value = blankRun(data, colon + 1, end);
+    size_t valueEnd = value;
+    while (valueEnd < end && !isLineEnd(data[valueEnd])) ++valueEnd;
+    if (valueEnd >= end) return 0;
+    size_t lineEnd = valueEnd + 1;
+    if (data[valueEnd] == '\r') {
+        if (lineEnd >= end || data[lineEnd] != '\n') return 0;
+        ++lineEnd;
+    }
+    pending_.active = true;
+    pending_.name = commonText(data, nameEnd);
+    ++fieldLines_;
+    addField(HeaderField(pending_.name, commonText(data + value, valueEnd - value)));
+    state_ = LF;
+    return static_cast<int>(lineEnd);
+}
+
+// Whole field lines are taken a line at a time, runs of name or value bytes
+// in one piece; every other byte goes through add(char).
 int HttpHeader::add(const char* data, int count) {
     int accepted = 0;
     while (accepted < count && state_ != TERM && state_ != HTTPERROR) {
+        const int line = wholeFieldLine_(data + accepted, count - accepted);
+        if (line > 0) {
+            accepted += line;
+            continue;
+        }
         const int run = plainRun_(data + accepted, count - accepted);
         if (run > 0) {
             pending_.buffer.append(data + accepted, static_cast<size_t>(run));

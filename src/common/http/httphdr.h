@@ -2,9 +2,10 @@
 #define QD_COMMON_HTTP_HTTPHDR_H
 
 // The header block of an HTTP message, a mail message or a MIME body part:
-// named fields plus a parser fed one byte at a time, so that a caller can
-// hand it whatever a socket read returned and learn when the blank line that
-// ends the header has been seen. Strict about line structure (CR must be
+// named fields plus a parser that takes whatever a socket read returned
+// (a plain field line that lies whole in it at once, anything else a byte
+// at a time, with the same result) and tells when the blank line that ends
+// the header has been seen. Strict about line structure (CR must be
 // followed by LF, names are token characters), lenient about values.
 //
 // Parsing is bounded: a field line longer than kMaxLineBytes or more than
@@ -166,6 +167,7 @@ class HttpHeader : public virtual RefCountedMTSafe {
     bool endField_();
     bool countLineByte_();
     int plainRun_(const char* data, int count) const;
+    int wholeFieldLine_(const char* data, int count);
 
     HeaderFields fields_;
     int state_;

@@ -164,8 +164,60 @@ int HTTPResponse::firstLineRun(const char* data, int count) const {
     return 0;
 }
 
+// A status line that lies whole at the start of the reply, in the plain
+// form "HTTP/VERSION CODE REASON" (the reason and its blank may be left
+// out) and a line end, taken in one step: the version, status and reason
+// add(char) would make of it, and the same state after it. 0 where the
+// reply begins with anything else, a line too long for the limit, or a CR
+// whose LF is not there yet: those go byte by byte and fail or wait as they
+// always did.
+int HTTPResponse::wholeStatusLine_(const char* data, int count) {
+    const int kPrefix = int(sizeof kProtocol) - 1;
+    if (state_ != 0 || lineBytes_ != 0) return 0;
+    const int end = count < HttpHeader::kMaxLineBytes ? count : HttpHeader::kMaxLineBytes;
+    if (end <= kPrefix) return 0;
+    for (int i = 0; i < kPrefix; ++i)
+        if (foldCase(data[i]) != foldCase(kProtocol[i])) return 0;
+    int at = kPrefix;
+    while (at < end && isWordByte(data[at])) ++at;
+    const int versionEnd = at;
+    if (versionEnd == kPrefix || at >= end || !isBlank(data[at])) return 0;
+    while (at < end && isBlank(data[at])) ++at;
+    const int code = at;
+    while (at < end && at < code + 3 && isDigit(data[at])) ++at;
+    if (at != code + 3 || at >= end) return 0;
+    int reason = at;
+    int reasonEnd = at;
+    if (isBlank(data[at])) {
+        reason = at + 1;
+        if (reason >= end || isBlank(data[reason])) return 0;
+        reasonEnd = reason;
+        while (reasonEnd < end && !isLineEnd(data[reasonEnd])) ++reasonEnd;
+    }
+    if (reasonEnd >= end || !isLineEnd(data[reasonEnd])) return 0;
+    int lineEnd = reasonEnd + 1;
+    if (data[reasonEnd] == '\r') {
+        if (lineEnd >= end || data[lineEnd] != '\n') return 0;
+        ++lineEnd;
+    }
+    PendingLine& line = pending();
+    line.buffer.assign(kProtocol, size_t(kPrefix));
+    line.buffer.append(data + kPrefix, size_t(versionEnd - kPrefix));
+    version_ = line.takeCommon();
+    line.buffer.assign(data + code, 3);
+    status_ = line.takeCommon();
+    if (reasonEnd > reason) {
+        line.buffer.assign(data + reason, size_t(reasonEnd - reason));
+        reason_ = line.takeCommon();
+    }
+    lineBytes_ = lineEnd;
+    state_ = HDR;
+    return lineEnd;
+}
+
 int HTTPResponse::add(const char* data, int count) {
-    return feedBytes(*this, data, count);
+    const int line = wholeStatusLine_(data, count);
+    return line + feedBytes(*this, data + line, count - line);
 }
 
 RString HTTPResponse::get(const RString& sep1, const RString& sep2, const RString& lineEnd,

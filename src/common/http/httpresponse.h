@@ -59,6 +59,7 @@ class HTTPResponse : public HttpMessageHead {
     // A byte of the status line that must fit the part being read: when it
     // fits it is appended and the parse moves to next, else the parse fails.
     void take_(bool fits, char c, int next);
+    int wholeStatusLine_(const char* data, int count);
     void headerMoved_() override;
 
     RString version_;

@@ -66,9 +66,11 @@ class Array {
     }
 
     // Puts the element at index (0 ... count), moving the later ones up.
-    bool insert(int index, const T& element) {
+    bool insert(int index, const T& element) { return insert(index, T(element)); }
+    // The same, taking the element over.
+    bool insert(int index, T&& element) {
         if (index < 0 || index > count_) return false;
-        T kept(element);
+        T kept(std::move(element));  // the element may live in the storage that moves
         if (count_ == capacity()) grow_();
         for (int i = count_; i > index; --i) slots_[i] = std::move(slots_[i - 1]);
         slots_[index] = std::move(kept);

@@ -241,10 +241,19 @@ void Environ::setenv(const char* name, bool value) {
     setenv(name, value ? "true" : "false");
 }
 
+// A user id without an entry is no failure of the system (getpwuid then
+// leaves errno at 0, which perror would print as "Success"): the caller
+// goes on without a login name and says so where that matters, so nothing
+// is printed here.
 bool Environ::getpw(RString& name, RString& password) {
+    errno = 0;
     struct passwd* entry = ::getpwuid(::getuid());
     if (entry == nullptr) {
-        std::perror("Environ::getpw:getpwuid");
+        const int lookUpError = errno;
+        verboseText("Environ::getpw(): no password-database entry for user id " +
+                    std::to_string(::getuid()) +
+                    (lookUpError != 0 ? std::string(": ") + std::strerror(lookUpError) : "") +
+                    "\n");
         name = "";
         password = "";
         return false;

@@ -45,7 +45,8 @@ class Environ {
     // Empty when the host name does not resolve.
     static const RString& hostAddress();
 
-    // The password-database entry of the real user id.
+    // The password-database entry of the real user id; false, both texts
+    // empty and nothing printed, when it has none.
     static bool getpw(RString& name, RString& password);
     // The dotted address of a host name; a dotted address in canonical form
     // is returned as it is, without a look-up.

@@ -247,6 +247,54 @@ bool hostWithPort(const ToolSettings& settings, int hostId, const char* hostOpti
     return true;
 }
 
+// The host of a host option written as a web address ("http://HOST:PORT/
+// path", "HOST/path"): the text between the scheme and the first '/', '?'
+// or '#'; empty for a text that is no web address (no "://", and no '/'
+// after a host's letters) or names no host.
+std::string hostOfWebAddress(const std::string& text) {
+    const size_t scheme = text.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = text.find_first_of("/?#", start);
+    const std::string host = text.substr(start, end - start);
+    if (scheme == std::string::npos &&
+        (end == std::string::npos || text[end] != '/' ||
+         host.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_:[]") !=
+             std::string::npos))
+        return std::string();
+    return host;
+}
+
+// A host option written as a web address would be looked up as a name that
+// holds "://" or '/', which none does, and fail as a name that gives no
+// address: the line says to give the host alone, and the port with the
+// port option (portOption empty: after a colon, as -hopo takes it).
+bool hostAsWebAddress(const std::string& typed, const std::string& text, const char* hostOption,
+                      const char* portOption) {
+    const std::string address = hostOfWebAddress(text);
+    if (address.empty()) return false;
+    const std::string port = portWrittenWith(address);
+    const std::string name =
+        port.empty() ? address : address.substr(0, address.size() - port.size() - 1);
+    if (name.empty()) return false;
+    std::cerr << "Parser: " << typed << " is a web address: give the host alone";
+    if (port.empty() || !*portOption)
+        std::cerr << " (" << hostOption << " " << address << ")" << std::endl;
+    else
+        std::cerr << " and the port with " << portOption << " (" << hostOption << " " << name << " "
+                  << portOption << " " << port << ")" << std::endl;
+    return true;
+}
+
+bool hostOptionAsWebAddress(const ToolSettings& settings, int hostId, const char* hostOption,
+                            const char* portOption) {
+    if (!settings.given(hostId) && hostId != kOptQdHost) return false;
+    const std::string host = settings.string(hostId).c_str();
+    const std::string typed = settings.given(hostId) ? std::string(hostOption) + " " + host
+                                                     : std::string("QDHOST=") + host;
+    return hostAsWebAddress(typed, host, hostOption, portOption);
+}
+
 }  // namespace
 
 const int32_t kQdUploadOptions[] = {1,   73,  33, 26,  27,  4,   49,  38,  74,  75, 76, 77,
@@ -779,7 +827,9 @@ int ToolParser::parse() {
                   << std::endl;
         return -1;
     }
-    if (hostWithPort(toolSettings(), kOptQdHost, "-qdhost", "-qdport") ||
+    if (hostOptionAsWebAddress(toolSettings(), kOptQdHost, "-qdhost", "-qdport") ||
+        hostOptionAsWebAddress(toolSettings(), kOptProxy, "-proxy", "-proxyport") ||
+        hostWithPort(toolSettings(), kOptQdHost, "-qdhost", "-qdport") ||
         hostWithPort(toolSettings(), kOptProxy, "-proxy", "-proxyport"))
         return -1;
     return 0;
@@ -825,6 +875,9 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
             // did: the walk keeps QDHOST or "localhost", and a caller's
             // -hopo "$HOST" with HOST unset goes on working.
             if (!argument.isEmpty() && !toolParseHostPort(argument)) {
+                if (hostAsWebAddress(std::string(word) + " " + argument.c_str(), argument.c_str(),
+                                     word, ""))
+                    return -1;
                 std::cerr << "Parser: " << word
                           << " is not HOST or HOST:PORT (a port 1 to 65535): \"" << argument << "\""
                           << std::endl;

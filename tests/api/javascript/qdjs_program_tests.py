@@ -3435,8 +3435,70 @@ class ServerReasons(QdjsTest):
         self.assertEqual(lines, [
             "qdtp auth-proxy " + status + "407 Proxy Authentication Required: the proxy at "
             "127.0.0.1 port %d asks for proxy credentials, which this client does not send" % auth,
-            "qdtp gateway-proxy " + status + "502 Bad Gateway",
+            "qdtp gateway-proxy " + status + "502 Bad Gateway: the proxy at 127.0.0.1 port %d "
+            "could not reach the server at docs.example.org port 80" % gateway,
         ])
+
+    STATUS_SCRIPT = (
+        "var peers = %s;\n"
+        "for (var i = 0; i < peers.length; ++i) {\n"
+        "    var p = peers[i];\n"
+        "    var s = p.proxy\n"
+        "        ? new QD_API_Server({host: 'docs.example.org', port: 80, protocol: 'QDTP',\n"
+        "                             proxyhost: '127.0.0.1', proxyport: p.port})\n"
+        "        : new QD_API_Server({host: '127.0.0.1', port: p.port, protocol: 'QDTP'});\n"
+        "    var e = s.object({objectidentifier: 'index.html'}).error;\n"
+        "    var last = e[e.length - 1];\n"
+        "    print(p.name + ' ' + last.source + ':' + last.code + ' [' + last.quote + '] [' +\n"
+        "          last.file + '] ' + (last.quote == p.expected ? 'matches' : 'differs'));\n"
+        "}\n")
+
+    def test_an_error_status_quote_is_the_status_code_as_received(self):
+        # A script compares reason 14's quote with the status code; the
+        # reason phrase, and a proxy's words, are in its file field. The
+        # quote once held the phrase too ("500 Internal Server Error"), and
+        # a comparison with "500" stopped matching.
+        faults = [("plain", "status=500", False, "500"),
+                  ("phrase", "status=500", False, "500"),
+                  ("gateway-proxy", "status=502", True, "502"),
+                  ("timeout-proxy", "status=504", True, "504"),
+                  ("auth", "status=407", False, "407")]
+        with contextlib.ExitStack() as stack:
+            ports = {}
+            for name, fault, proxy, _ in faults:
+                extra = ["phrase=" + b"Internal Error".hex()] if name == "phrase" else []
+                ports[name] = stack.enter_context(self.status_server([fault] + extra))
+            listed = ", ".join("{name: '%s', port: %d, proxy: %s, expected: '%s'}"
+                               % (name, ports[name], "true" if proxy else "false", expected)
+                               for name, _, proxy, expected in faults)
+            script = self.script("s.js", self.STATUS_SCRIPT % ("[" + listed + "]"))
+            out, err, status = self.run_qdjs([script], env=self.environment())
+        self.assertEqual((err, status), (b"", 0), out)
+        unreached = "the proxy at 127.0.0.1 port %d could not reach the server at " \
+                    "docs.example.org port 80"
+        self.assertEqual(out.decode("latin-1").splitlines(), [
+            "plain 10003:14 [500] [500 Internal Server Error] matches",
+            "phrase 10003:14 [500] [500 Internal Error] matches",
+            "gateway-proxy 10003:14 [502] [502 Bad Gateway: %s] matches"
+            % (unreached % ports["gateway-proxy"]),
+            "timeout-proxy 10003:14 [504] [504 Gateway Timeout: %s] matches"
+            % (unreached % ports["timeout-proxy"]),
+            "auth 10003:14 [407] [407 Proxy Authentication Required: the peer at 127.0.0.1 "
+            "port %d asks for proxy credentials, which this client does not send] matches"
+            % ports["auth"],
+        ])
+
+    @contextlib.contextmanager
+    def status_server(self, faults):
+        """A QDTP test server on a free port with the faults; its port."""
+        args = [sys.executable, TEST_SERVER, "--lifetime", "60", "qdtp"]
+        for fault in faults:
+            args += ["--fault", fault]
+        with subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            try:
+                yield int(server.stdout.readline())
+            finally:
+                server.stdin.close()
 
 
     @contextlib.contextmanager

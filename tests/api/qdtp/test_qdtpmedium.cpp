@@ -123,56 +123,72 @@ TEST_F(QDTPMediumTest, IdentifyReadsAndDiscardsTheReplyBody) {
 
 // -------------------------------------------------------- status failures
 
-// The quote begins with the status code and goes on with the reply's own
-// reason phrase; a 407 names the peer that asks for proxy credentials,
-// which this client never sends, and is the line the opening gives. A
-// phrase is quoted as printable ASCII only (control bytes, an escape
-// sequence's ESC, DEL and bytes over 0x7f each stand as '?') and cut at 64
-// bytes, so that a hostile peer cannot write to the terminal through a line.
+// The quote is the status code as received, which a script compares with
+// "500"; the file field holds the status with the reply's own reason phrase
+// and, where the status tells of a peer other than the server, its words: a
+// 407 names the peer that asks for proxy credentials, which this client
+// never sends, and through a proxy a 502 or 504 names the proxy that could
+// not reach the server; both are the line the opening gives. A phrase is
+// quoted as printable ASCII only (control bytes, an escape sequence's ESC,
+// DEL and bytes over 0x7f each stand as '?') and cut at 64 bytes, so that a
+// hostile peer cannot write to the terminal through a line.
 TEST_F(QDTPMediumTest, StatusOtherThan2xxIsReason14WithTheStatus) {
     const std::string x63(63, 'x');
+    const std::string unreached =
+        "the proxy at 127.0.0.1 port P could not reach the server at "
+        "qd.example port 8080";
     const struct {
         const char* status;
-        std::string phrase;  // the reply's own phrase; empty: the server's usual one
-        std::string quote;   // P for the server's port
-        bool named;          // the quote names the peer
+        std::string phrase;   // the reply's own phrase; empty: the server's usual one
+        bool proxy;           // the server is reached through the test server as a proxy
+        std::string file;     // P for the server's port
+        std::string problem;  // the opening's line, "" for none
     } cases[] = {
-        {"404", "", "404 Not Found", false},
-        {"500", "", "500 Internal Server Error", false},
-        {"302", "", "302 Found", false},
-        {"199", "", "199 Status", false},
-        {"407", "",
+        {"404", "", false, "404 Not Found", ""},
+        {"500", "", false, "500 Internal Server Error", ""},
+        {"500", "", true, "500 Internal Server Error", ""},
+        {"302", "", false, "302 Found", ""},
+        {"199", "", false, "199 Status", ""},
+        {"407", "", false,
          "407 Proxy Authentication Required: the peer at 127.0.0.1 port P asks for proxy "
          "credentials, which this client does not send",
-         true},
-        {"502", "\x01\x1b[2J\x1b]0;owned\x07 \x7f\xc3\xa9\xff\tend", "502 ??[2J?]0;owned? ?????end",
-         false},
+         "the peer at 127.0.0.1 port P asks for proxy credentials, which this client does not "
+         "send: 407 Proxy Authentication Required"},
+        {"502", "", true, "502 Bad Gateway: " + unreached, unreached + ": 502 Bad Gateway"},
+        {"504", "", true, "504 Gateway Timeout: " + unreached, unreached + ": 504 Gateway Timeout"},
+        // The server's own 502 or 504, without a proxy, tells of no other peer;
+        // nor does a proxy's 503.
+        {"502", "", false, "502 Bad Gateway", ""},
+        {"504", "", false, "504 Gateway Timeout", ""},
+        {"503", "", true, "503 Service Unavailable", ""},
+        {"502", "\x01\x1b[2J\x1b]0;owned\x07 \x7f\xc3\xa9\xff\tend", false,
+         "502 ??[2J?]0;owned? ?????end", ""},
         // 64 bytes are quoted whole, the 65th is cut.
-        {"502", x63 + "\x1b", "502 " + x63 + "?", false},
-        {"502", x63 + "\x1b!", "502 " + x63 + "?", false},
-        {"502", x63 + "yz", "502 " + x63 + "y", false},
-        {"502", std::string(4000, 'w'), "502 " + std::string(64, 'w'), false},
+        {"502", x63 + "\x1b", false, "502 " + x63 + "?", ""},
+        {"502", x63 + "\x1b!", false, "502 " + x63 + "?", ""},
+        {"502", x63 + "yz", false, "502 " + x63 + "y", ""},
+        {"502", std::string(4000, 'w'), false, "502 " + std::string(64, 'w'), ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.status) + " " + c.quote);
+        SCOPED_TRACE(std::string(c.status) + " " + c.file + (c.proxy ? " (proxy)" : ""));
         std::vector<std::string> options = {"qdtp", "--fault", std::string("status=") + c.status};
         if (!c.phrase.empty())
             options.insert(options.end(), {"--fault", "phrase=" + TestServer::hex(c.phrase)});
         TestServer server(options);
         ASSERT_TRUE(server.ok());
         QDTPMediumUnix medium;
-        medium.open("127.0.0.1", server.port());
+        if (c.proxy) medium.setproxy("127.0.0.1", server.port());
+        medium.open(c.proxy ? "qd.example" : "127.0.0.1", c.proxy ? 8080 : server.port());
         QDTPResponsePtr response = exchange(medium);
         ASSERT_EQ(reasons(response->error), Codes{"10003:14"});
-        std::string quote = c.quote;
-        const size_t at = quote.find("port P");
-        if (at != std::string::npos) quote.replace(at + 5, 1, std::to_string(server.port()));
-        EXPECT_EQ(str(lastReason(response->error).quote()), quote);
-        EXPECT_EQ(str(medium.peerProblem()),
-                  c.named ? "the peer at 127.0.0.1 port " + std::to_string(server.port()) +
-                                " asks for proxy credentials, which this client does not send: "
-                                "407 Proxy Authentication Required"
-                          : "");
+        const auto withPort = [&server](std::string text) {
+            const size_t at = text.find("port P");
+            if (at != std::string::npos) text.replace(at + 5, 1, std::to_string(server.port()));
+            return text;
+        };
+        EXPECT_EQ(str(lastReason(response->error).quote()), c.status);
+        EXPECT_EQ(str(lastReason(response->error).file()), withPort(c.file));
+        EXPECT_EQ(str(medium.peerProblem()), withPort(c.problem));
         EXPECT_FALSE(response->content.impl().ok());
         requestsAfter(server, 1);
         EXPECT_EQ(connections(server), 1u);  // a redirection is not followed

@@ -16,6 +16,7 @@
 #include "api/cplusplus/public/qd_api_string.h"
 #include "api/cplusplus/public/qd_api_stringarray.h"
 #include "api/qdtp/qdtpobject.h"
+#include "api/qdtp/qdtpprotbase.h"
 #include "common/utils/sortedarray.h"
 #include "support/bytes.h"
 
@@ -511,4 +512,34 @@ TEST(QDTPObjectSafety, TraceTextHidesPasswordValues) {
         str(QDTPObject::traceText("Name=x\nPassword=secret\nUserPASSWD=s2\nPwd=s3\n=v\nplain")),
         "Name=x\nPassword=*****\nUserPASSWD=*****\nPwd=*****\n=v\nplain");
     EXPECT_EQ(str(QDTPObject::traceText("")), "");
+}
+
+// A request's strings and string arrays are written straight into its text:
+// the same bytes as their wire objects, escapes and empty texts included.
+TEST(QDTPRequestDataWrite, StringsAndArraysAreTheirObjectsBytes) {
+    const struct {
+        const char* text;
+        const char* line;  // the escaped line, without its line feed; nullptr: none
+    } cases[] = {{"", nullptr},
+                 {"0x00000002", "0x00000002"},
+                 {"two\nlines", "two\\nlines"},
+                 {"b\\s", "b\\\\s"},
+                 {"\n", "\\n"},
+                 {"end\\", "end\\\\"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QD_API_String value = apiString(c.text);
+        const std::string written = str(QDTPRequestData().add(value).text());
+        EXPECT_EQ(written, str(QDTPObject(value).serialize()));
+        EXPECT_EQ(written, std::string("QD_API_QDTP_TYPE=String\n") +
+                               (c.line ? std::string(c.line) + "\n" : std::string()) + "\n");
+    }
+    EXPECT_EQ(str(QDTPRequestData().add(apiStrings({})).text()),
+              "QD_API_QDTP_TYPE=StringArray\n\n");
+    const QD_API_StringArray array = apiStrings({"two\nlines", "", "0x1", "b\\s"});
+    const std::string written = str(QDTPRequestData().add(array).add(apiString("x")).text());
+    EXPECT_EQ(written, str(QDTPObject(array).serialize()) + "QD_API_QDTP_TYPE=String\nx\n\n");
+    EXPECT_EQ(
+        written,
+        "QD_API_QDTP_TYPE=StringArray\n0x1\nb\\\\s\ntwo\\nlines\n\nQD_API_QDTP_TYPE=String\nx\n\n");
 }

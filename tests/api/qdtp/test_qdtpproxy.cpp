@@ -85,8 +85,10 @@ TEST_P(QDTPProxyTest, RefusalsComeThrough) {
     route(lost, missing);
     QDTPResponsePtr response = exchange(lost);
     ASSERT_EQ(reasons(response->error), Codes{"10003:14"});
-    // The reason phrase as the proxy passes it on.
-    EXPECT_EQ(str(lastReason(response->error).quote()), "404 Not Found");
+    // The status code as the quote, with the reason phrase as the proxy
+    // passes it on in the file field.
+    EXPECT_EQ(str(lastReason(response->error).quote()), "404");
+    EXPECT_EQ(str(lastReason(response->error).file()), "404 Not Found");
 }
 
 TEST_P(QDTPProxyTest, BrokenAndUnframedReplies) {

@@ -73,6 +73,34 @@ TEST(PutbackList, LastGivenBackComesFirst) {
     EXPECT_EQ(std::string(buffer, 3), "cde");
 }
 
+// Bytes given back between reads come before what is left of earlier
+// blocks, and a block's storage serves the next one without mixing their
+// bytes, however the reads cut them.
+TEST(PutbackList, GivenBackBetweenReadsComesBeforeTheRest) {
+    PutbackList list;
+    char buffer[16];
+    list.putBack("abcd", 4);
+    ASSERT_EQ(list.read(buffer, 1), 1);
+    list.putBack("xy", 2);
+    EXPECT_EQ(list.blocks(), 2);
+    EXPECT_EQ(list.bytes(), 5);
+    ASSERT_EQ(list.read(buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "xyb");
+    EXPECT_EQ(list.blocks(), 1);
+    list.putBack("Q", 1);
+    ASSERT_EQ(list.read(buffer, 16), 3);
+    EXPECT_EQ(std::string(buffer, 3), "Qcd");
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.bytes(), 0);
+    // Used-up blocks give their storage to later ones, longer and shorter.
+    for (const std::string& bytes : {std::string("0123456789"), std::string("ab")}) {
+        list.putBack(bytes.data(), int(bytes.size()));
+        ASSERT_EQ(list.read(buffer, 16), int(bytes.size()));
+        EXPECT_EQ(std::string(buffer, bytes.size()), bytes);
+    }
+    EXPECT_EQ(list.read(buffer, 16), 0);
+}
+
 using BufferedReadTest = LoopTest;
 
 TEST_F(BufferedReadTest, PutBackBytesComeBeforeNewInput) {

@@ -110,6 +110,16 @@ const ResponseCase kResponseCases[] = {
                  true, true, 44, "HTTP/1.0", "302", "Moved  there ", "Location=/x|"},
     ResponseCase{"TwoBlanksBeforeReason", "HTTP/1.0 200  OK\r\n", false, false, 13, "HTTP/1.0",
                  "200", "", ""},
+    ResponseCase{"TabsAsBlanks", "HTTP/1.1\t\t500\tInternal Error\r\nContent-Length: 0\r\n\r\n",
+                 true, true, 51, "HTTP/1.1", "500", "Internal Error", "Content-Length=0|"},
+    ResponseCase{"LoneCRAfterReason", "HTTP/1.0 200 OK\rX\r\n\r\n", false, false, 16, "HTTP/1.0",
+                 "200", "OK", ""},
+    ResponseCase{"CommonValuesAndOthers",
+                 "HTTP/1.0 200 OK\r\nConnection: close\r\nContent-Type: application/octet-stream"
+                 "\r\nServer: qdtp\r\nContent-Length: 93\r\n\r\nbody",
+                 true, true, 112, "HTTP/1.0", "200", "OK",
+                 "Connection=close|Content-Length=93|Content-Type=application/octet-stream|"
+                 "Server=qdtp|"},
     ResponseCase{"FourDigits", "HTTP/1.0 2000 OK\r\n", false, false, 12, "HTTP/1.0", "", "", ""},
     ResponseCase{"TwoDigits", "HTTP/1.0 20 OK\r\n", false, false, 11, "HTTP/1.0", "", "", ""},
     ResponseCase{"NotHttp", "HTTX/1.0 200 OK\r\n", false, false, 3, "", "", "", ""},

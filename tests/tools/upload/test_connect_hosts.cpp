@@ -144,6 +144,77 @@ TEST_F(ConnectHosts, AHostWrittenWithItsPortPointsToThePortOption) {
     }
 }
 
+// A host written as a web address was looked up as a name and said to give
+// no address: the line says to give the host alone, with the port option
+// where the address holds a port, and the run ends as on a wrong option. So
+// does -hopo, which takes HOST:PORT, and QDHOST.
+TEST_F(ConnectHosts, AHostWrittenAsAWebAddressPointsToTheHostAlone) {
+    const struct {
+        const char* host;
+        const char* alone;  // the host alone, then the port's words, for -qdhost
+    } cases[] = {
+        {"http://localhost/", "localhost"},
+        {"http://localhost", "localhost"},
+        {"https://docs.example.org/cgi-bin/QD_API_QDTP", "docs.example.org"},
+        {"localhost/", "localhost"},
+        {"http://localhost:4180/", "localhost PORT 4180"},
+    };
+    for (const Route& route : kRoutes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(route.name) + " " + c.host);
+            std::string err;
+            EXPECT_EQ(run(route, c.host, err), 1) << err;
+            const bool proxy = std::string(route.peer) == "the proxy at ";
+            const std::string option = proxy ? "-proxy" : "-qdhost";
+            const std::string port = proxy ? "-proxyport" : "-qdport";
+            std::string alone = c.alone;
+            const size_t at = alone.find(" PORT ");
+            const std::string said = at == std::string::npos
+                                         ? "give the host alone (" + option + " " + alone + ")"
+                                         : "give the host alone and the port with " + port + " (" +
+                                               option + " " +
+                                               alone.replace(at, 6, " " + port + " ") + ")";
+            EXPECT_EQ(err, "Parser: " + option + " " + c.host + " is a web address: " + said +
+                               "\nTry -help\n");
+        }
+    }
+    // -hopo keeps its port after a colon; QDHOST is named as the variable.
+    const struct {
+        std::vector<std::string> options;
+        const char* qdhost;  // nullptr: unset
+        std::string line;
+    } others[] = {
+        {{"-hopo", "http://www.example.org/"},
+         nullptr,
+         "Parser: -hopo http://www.example.org/ is a web address: give the host alone (-hopo "
+         "www.example.org)"},
+        {{"-hopo", "http://www.example.org:8080/index.html"},
+         nullptr,
+         "Parser: -hopo http://www.example.org:8080/index.html is a web address: give the host "
+         "alone (-hopo www.example.org:8080)"},
+        {{},
+         "http://localhost/",
+         "Parser: QDHOST=http://localhost/ is a web address: give the host alone (-qdhost "
+         "localhost)"},
+    };
+    int runs = 0;
+    for (const char* program : {uploadmode::kQdupload, uploadmode::kQdwebload}) {
+        for (const auto& c : others) {
+            SCOPED_TRACE(std::string(program) + " " + c.line);
+            std::vector<std::string> argv = {program, "-basedir", "www"};
+            argv.insert(argv.end(), c.options.begin(), c.options.end());
+            if (c.qdhost) setenv("QDHOST", c.qdhost, 1);
+            const std::string folder = "other" + std::to_string(++runs);
+            makeDir(folder);
+            makeDir(folder + "/www");
+            GroupRun run(argv, path(folder));
+            unsetenv("QDHOST");
+            EXPECT_EQ(run.wait(), 1) << run.err();
+            EXPECT_EQ(run.err(), c.line + "\nTry -help\n");
+        }
+    }
+}
+
 // The machine's own name of the IPv6 loopback, where its hosts file has one.
 TEST_F(ConnectHosts, TheMachinesIPv6LoopbackName) {
     std::ifstream hosts("/etc/hosts");

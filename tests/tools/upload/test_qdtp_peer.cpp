@@ -593,16 +593,25 @@ TEST_F(QdtpPeer, AnIdentificationAnsweredWithAnErrorStatusNamesThePeer) {
 
 // A proxy that answers 407 asks for credentials of its own, which qdupload
 // does not send: the line names the proxy, where it once blamed the server
-// behind it, with or without -identify. Any other error status through the
-// proxy is the server's answer as the proxy gives it, quoted with its
-// reason phrase.
+// behind it, with or without -identify. A proxy's 502 or 504 says that it
+// could not reach the server: the line names the proxy and what it said,
+// where it once said the server did not answer QDTP. Any other error status
+// through the proxy is the server's answer as the proxy gives it, quoted
+// with its reason phrase, and so is a server's own 500 without a proxy.
 TEST_F(QdtpPeer, AProxysErrorStatusNamesThePeerWithItsPhrase) {
     TestServer askingProxy({"qdtp", "--user", "jane:secret", "--fault", "status=407"});
     TestServer gateway({"qdtp", "--fault", "status=502"});
-    ASSERT_TRUE(askingProxy.ok() && gateway.ok());
+    TestServer late({"qdtp", "--user", "jane:secret", "--fault", "status=504"});
+    TestServer failing({"qdtp", "--fault", "status=500"});
+    TestServer unavailable({"qdtp", "--fault", "status=503"});
+    ASSERT_TRUE(askingProxy.ok() && gateway.ok() && late.ok() && failing.ok() && unavailable.ok());
     const std::string asks = "the proxy at 127.0.0.1 port " + std::to_string(askingProxy.port()) +
                              " asks for proxy credentials, which this client does not send: 407 "
                              "Proxy Authentication Required";
+    const auto unreached = [](const TestServer& proxy, const char* status) {
+        return "the proxy at 127.0.0.1 port " + std::to_string(proxy.port()) +
+               " could not reach the server at docs.example.org port 80: " + status;
+    };
     const struct {
         std::vector<std::string> args;
         std::string line;
@@ -610,10 +619,20 @@ TEST_F(QdtpPeer, AProxysErrorStatusNamesThePeerWithItsPhrase) {
     } cases[] = {
         {command(0, askingProxy.port()), asks, false},
         {command(0, askingProxy.port(), {"-identify", "jane secret"}), asks, true},
-        {command(0, gateway.port()),
+        {command(0, gateway.port()), unreached(gateway, "502 Bad Gateway"), false},
+        {command(0, late.port()), unreached(late, "504 Gateway Timeout"), false},
+        {command(0, late.port(), {"-identify", "jane secret"}),
+         unreached(late, "504 Gateway Timeout"), true},
+        {command(0, unavailable.port()),
          "the server at docs.example.org port 80 (through the proxy at 127.0.0.1 port " +
-             std::to_string(gateway.port()) +
-             ") does not answer QDTP: The HTTP reply has an error status: 502 Bad Gateway",
+             std::to_string(unavailable.port()) +
+             ") does not answer QDTP: The HTTP reply has an error status: 503 Service "
+             "Unavailable",
+         false},
+        {command(failing.port()),
+         "the server at localhost port " + std::to_string(failing.port()) +
+             " does not answer QDTP: The HTTP reply has an error status: 500 Internal Server "
+             "Error",
          false},
     };
     for (const auto& c : cases) {
@@ -622,6 +641,104 @@ TEST_F(QdtpPeer, AProxysErrorStatusNamesThePeerWithItsPhrase) {
         EXPECT_EQ(run.wait(), c.identify ? 255 : 241) << run.err();
         EXPECT_EQ(run.err(), fatalEnd(c.line, c.identify));
         EXPECT_EQ(run.out(), "");
+    }
+}
+
+// The first reply (the version agreement) closed, reset or stalled inside
+// its body ends the run with a line that says what broke and where, naming
+// the peer on the connection: the server, or through -proxy the proxy on the
+// way to it. It once said "the server ... does not answer QDTP: Header
+// unreadable" for all of them, through a proxy naming the server. The test
+// server breaks its own reply, also as the proxy; the cutting proxy, used as
+// the HTTP proxy in front of a test server, loses the server inside the
+// reply's body. A body cut after its last byte is a whole reply, and the run
+// goes on.
+TEST_F(QdtpPeer, AFirstReplyBrokenInItsBodyNamesThePeerAndWhatBroke) {
+    using Cut = CutProxy::Cut;
+    using Kind = CutProxy::Kind;
+    const std::string broke = "The HTTP reply broke off before its end: ";
+    const std::string late =
+        "The server's reply timed out: nothing came for 2 s (QD_IDLE_TIMEOUT) ";
+    // The first reply's head, as the cutting proxy counts it: a server that
+    // sends the head and no byte of the body, through an uncut proxy.
+    TestServer headOnly({"qdtp", "--fault", "cut-body=1:0"});
+    ASSERT_TRUE(headOnly.ok());
+    CutProxy counter(headOnly.port());
+    ASSERT_TRUE(counter.ok());
+    TimedRun probe = startRun(command(0, counter.port()), "2", 2, "");
+    EXPECT_EQ(probe.run->wait(), 241) << probe.run->err();
+    const std::string proxyPeer = "the proxy at 127.0.0.1 port " + std::to_string(counter.port()) +
+                                  " on the way to the server at docs.example.org port 80";
+    expectFatalReason(probe.run->err(), proxyPeer + " gave no whole answer to QDTP: " + broke +
+                                            "it closed the connection after 0 of # bytes of the "
+                                            "reply body");
+    const long head = counter.totals().down;
+    ASSERT_GT(head, 0);
+    const long body =
+        long(headOnly.events("answer", 1).empty()
+                 ? 0
+                 : std::atol(TestServer::field(headOnly.events("answer", 1)[0], "length").c_str()));
+    ASSERT_GT(body, 17);
+    const std::string of = " of " + std::to_string(body) + " bytes of the reply body";
+
+    const struct {
+        std::string fault;  // of the test server, or "" for the cutting proxy's cut
+        Kind kind;
+        long byte;  // of the body
+        bool proxy;
+        std::string line;  // after the peer's name; "" for a run that goes on
+    } cases[] = {
+        {"cut-body=1:17", Kind::close, 17, false, broke + "it closed the connection after 17" + of},
+        {"cut-body=1:0", Kind::close, 0, false, broke + "it closed the connection after 0" + of},
+        {"reset-body=1:17", Kind::close, 17, false,
+         broke + "Connection reset by peer, after 17" + of},
+        {"stall-body=1:17", Kind::close, 17, false, late + "after 17" + of},
+        {"cut-body=1:17", Kind::close, 17, true, broke + "it closed the connection after 17" + of},
+        {"stall-body=1:17", Kind::close, 17, true, late + "after 17" + of},
+        {"", Kind::close, 17, true, broke + "it closed the connection after 17" + of},
+        {"", Kind::close, body - 1, true,
+         broke + "it closed the connection after " + std::to_string(body - 1) + of},
+        {"", Kind::reset, 17, true, broke + "Connection reset by peer, after 17" + of},
+        {"", Kind::stall, 17, true, late + "after 17" + of},
+        // The whole body came: the close after it ends nothing.
+        {"cut-body=1:" + std::to_string(body), Kind::close, body, false, ""},
+        {"cut-body=1:" + std::to_string(body), Kind::close, body, true, ""},
+    };
+    std::vector<std::unique_ptr<TestServer>> servers;
+    std::vector<std::unique_ptr<CutProxy>> cuts;
+    std::vector<TimedRun> runs;
+    for (const auto& c : cases) {
+        std::vector<std::string> options = {"qdtp", "--shared-store"};
+        if (!c.fault.empty()) options.insert(options.end(), {"--fault", c.fault});
+        servers.emplace_back(new TestServer(options));
+        ASSERT_TRUE(servers.back()->ok());
+        int port = servers.back()->port();
+        if (c.fault.empty()) {
+            cuts.emplace_back(
+                new CutProxy(port, Cut{c.kind, CutProxy::Direction::down, head + c.byte}));
+            ASSERT_TRUE(cuts.back()->ok());
+            port = cuts.back()->port();
+        }
+        const std::string peer = c.proxy ? "the proxy at 127.0.0.1 port " + std::to_string(port) +
+                                               " on the way to the server at docs.example.org "
+                                               "port 80"
+                                         : "the server at localhost port " + std::to_string(port);
+        const std::string line =
+            c.line.empty() ? "" : peer + " gave no whole answer to QDTP: " + c.line;
+        runs.push_back(startRun(c.proxy ? command(0, port) : command(port), "2", 2, line));
+    }
+    for (TimedRun& timed : runs) {
+        SCOPED_TRACE(timed.line);
+        if (timed.line.empty()) {
+            EXPECT_EQ(timed.run->wait(), 0) << timed.run->err();
+            EXPECT_EQ(countOf(timed.run->err(), "Fatal error"), 0u) << timed.run->err();
+            continue;
+        }
+        EXPECT_EQ(timed.run->wait(), 241) << timed.run->err();
+        expectLine(timed.run->err(), fatalEnd(timed.line));
+        EXPECT_EQ(timed.run->out(), "");
+        // A stall is given up after QD_IDLE_TIMEOUT's 2 s, not later.
+        EXPECT_LT(Clock::now() - timed.began, std::chrono::seconds(2 + 8));
     }
 }
 

@@ -141,9 +141,12 @@ TEST_F(StartLines, AHopoThatIsNoHostAndPortEndsTheRunBeforeItConnects) {
     const struct {
         const char* hopo;
         bool taken;
+        const char* said = nullptr;  // the line, where it is not the usual one
     } cases[] = {
         {"www.example.org:abc", false},
-        {"http://www.example.org/", false},
+        {"http://www.example.org/", false,
+         "Parser: -hopo http://www.example.org/ is a web address: give the host alone (-hopo "
+         "www.example.org)\n"},
         {"www.example.org:65536", false},
         {"www.example.org:8080", true},
     };
@@ -164,9 +167,13 @@ TEST_F(StartLines, AHopoThatIsNoHostAndPortEndsTheRunBeforeItConnects) {
                 continue;
             }
             EXPECT_EQ(status, 1) << run.err();
-            EXPECT_EQ(run.err(), std::string("Parser: -hopo is not HOST or HOST:PORT (a port 1 to "
-                                             "65535): \"") +
-                                     c.hopo + "\"\nTry -help\n");
+            if (c.said) {
+                EXPECT_EQ(run.err(), std::string(c.said) + "Try -help\n");
+            } else {
+                EXPECT_EQ(run.err(), std::string("Parser: -hopo is not HOST or HOST:PORT (a port 1 "
+                                                 "to 65535): \"") +
+                                         c.hopo + "\"\nTry -help\n");
+            }
             EXPECT_TRUE(server.events("accepted", 0).empty());
         }
     }

@@ -258,6 +258,7 @@ TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
     const struct {
         const char* text;
         bool taken;
+        const char* alone = nullptr;  // a web address's host, which its line names
     } cases[] = {{"www.example.org", true},
                  {"www.example.org:8080", true},
                  {"localhost:1", true},
@@ -274,8 +275,10 @@ TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
                  {"localhost:65536", false},
                  {"localhost:", false},
                  {"localhost:80:81", false},
-                 {"http://www.example.org/", false},
-                 {"www.example.org/docs", false},
+                 {"http://www.example.org/", false, "www.example.org"},
+                 {"www.example.org/docs", false, "www.example.org"},
+                 {"https://www.example.org:8080/a?b", false, "www.example.org:8080"},
+                 {"text|text/plain", false},
                  {"user@www.example.org", false},
                  {"www example.org", false},
                  {"www.example.org ", false},
@@ -294,6 +297,12 @@ TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
                 continue;
             }
             EXPECT_EQ(result, -1) << "'" << c.text << "'";
+            if (c.alone) {
+                EXPECT_EQ(errors_, std::string("Parser: -hopo ") + c.text +
+                                       " is a web address: give the host alone (-hopo " + c.alone +
+                                       ")\n");
+                continue;
+            }
             EXPECT_EQ(errors_, std::string("Parser: -hopo is not HOST or HOST:PORT (a port 1 to "
                                            "65535): \"") +
                                    c.text + "\"\n");

@@ -18,10 +18,7 @@ RString pointer(const void* p) {
 }  // namespace
 
 ContentImpl_TIO::ContentImpl_TIO(const TransparentIOPtr& io, int length)
-    : length_(length),
-      io_(io),
-      state_(length == 0 ? CT_EOF : CT_NORMAL),
-      timer_(new QDTimer(TimeVal(0, 0), this)) {}
+    : length_(length), io_(io), state_(length == 0 ? CT_EOF : CT_NORMAL) {}
 
 ContentImpl_TIO::~ContentImpl_TIO() {
     QD_VERBOSE_TEXT("ContentImpl_TIO::~ContentImpl_TIO()");
@@ -33,7 +30,14 @@ ContentImpl_TIO::~ContentImpl_TIO() {
 }
 
 void ContentImpl_TIO::stopTimer_() {
-    if (timer_->isRunning()) timer_->stop();
+    if (timer_.ok() && timer_->isRunning()) timer_->stop();
+}
+
+// The end timer is made when a user first needs it: a content read without
+// one of its own (a reply read in place) never does.
+QDTimer& ContentImpl_TIO::endTimer_() {
+    if (!timer_.ok()) timer_ = SmartPtr<QDTimer>(new QDTimer(TimeVal(0, 0), this));
+    return *timer_;
 }
 
 bool ContentImpl_TIO::eof() {
@@ -117,7 +121,7 @@ int ContentImpl_TIO::read(char* buffer, int n) {
         QD_VERBOSE_TEXT("ContentImpl_TIO::read(): eof");
         state_ = CT_EOFTIMER;
         if (user_) {
-            timer_->start();
+            endTimer_().start();
             io_->registerInput(nullptr);
         }
     }
@@ -190,7 +194,7 @@ void ContentImpl_TIO::registerCallback(ContentImplUser* user) {
             break;
         case CT_EOFTIMER:
             if (user_) {
-                if (!timer_->isRunning()) timer_->start();
+                if (!endTimer_().isRunning()) timer_->start();
             } else {
                 stopTimer_();
             }

@@ -50,11 +50,12 @@ class ContentImpl_TIO : public ContentImpl, public TransparentIOUser, public QDT
     TransparentIOPtr io_;
     ContentImplUser* user_ = nullptr;
     State state_;
-    SmartPtr<QDTimer> timer_;
+    SmartPtr<QDTimer> timer_;  // made at its first use (endTimer_)
 
   private:
     void toEnd_();
     bool waitForInput_();
+    QDTimer& endTimer_();
 
     bool idleLimited_ = false;
     bool timedOut_ = false;

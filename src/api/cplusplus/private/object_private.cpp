@@ -1,5 +1,6 @@
 #include "api/cplusplus/private/object_private.h"
 
+#include <cstring>
 #include <ostream>
 
 #include "common/utils/qdassert.h"
@@ -54,12 +55,15 @@ void QD_Private_Object::parse_(const RString& text, bool keepSynthetic,
         if (position >= length) break;
         int end = text.index(position, '\n');
         if (end < 0) end = length;
-        const RString line = text.substring(position, end - 1);
+        // Name and value are taken from the text itself, not from a copy
+        // of the line.
+        const char* line = text.c_str() + position;
+        const void* sign = std::memchr(line, '=', size_t(end - position));
         position = end;
-        const int equals = line.index('=');
-        if (equals < 0) continue;
-        const RString name = line.substring(0, equals - 1);
-        const RString value = line.substring(equals + 1);
+        if (sign == nullptr) continue;
+        const int equals = int(static_cast<const char*>(sign) - line);
+        const RString name(line, equals);
+        const RString value(line + equals + 1, int(text.c_str() + end - line) - equals - 1);
         const bool keep = keepSynthetic || !syntheticAttributes->contains(name) ||
                           (selector && selector->contains(name));
         if (keep) attributes_.add(name, value);

@@ -1,5 +1,6 @@
 #include "api/cplusplus/private/typedtext.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/ordale/objrecord.h"
@@ -183,7 +184,9 @@ bool WireObject::appendHeaderLine(const RString& key, const RString& value) {
 }
 
 WireObject::Piece WireObject::takePiece(const char* bytes, int count, long maxBytes, int& used) {
-    std::string kept;
+    // The scanner's output for one piece; its storage serves every piece.
+    thread_local std::string kept;
+    kept.clear();
     bool ended = false;
     used = scanner_.scan(bytes, count, endsLine(data_), kept, ended);
     if (long(data_.length()) + long(kept.size()) > maxBytes) return Piece::kTooLarge;
@@ -191,10 +194,21 @@ WireObject::Piece WireObject::takePiece(const char* bytes, int count, long maxBy
     return ended ? Piece::kEnded : Piece::kOpen;
 }
 
+// A type of the format shares its one string; another is copied.
 bool WireObject::takeTypeLine(const RString& typeKey) {
     if (!data_.startsWith(typeKey)) return false;
     int lineEnd = 0;
-    type_ = restOfLine(typeKey.length(), lineEnd);
+    const RString* const kTypes[] = {&kTypeString,  &kTypeStringArray, &kTypeObject, &kTypeReason,
+                                     &kTypeInteger, &kTypeObjectArray, &kTypeError};
+    const int start = typeKey.length();
+    lineEnd = data_.index(start, '\n');
+    if (lineEnd < 0) lineEnd = data_.length();
+    const RString* shared = nullptr;
+    for (const RString* type : kTypes)
+        if (type->length() == lineEnd - start &&
+            std::memcmp(type->c_str(), data_.c_str() + start, size_t(lineEnd - start)) == 0)
+            shared = type;
+    type_ = shared ? *shared : restOfLine(start, lineEnd);
     data_ = data_.substring(lineEnd + 1);
     return true;
 }

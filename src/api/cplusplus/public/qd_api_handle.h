@@ -17,6 +17,14 @@ class QD_API_Handle {
         if (this != &other) *object_ = *other.object_;
         return *this;
     }
+    // Takes the other's object and leaves it this one's: a temporary's
+    // value is moved in, not copied.
+    QD_API_Handle& operator=(QD_API_Handle&& other) noexcept {
+        T* const mine = object_;
+        object_ = other.object_;
+        other.object_ = mine;
+        return *this;
+    }
 
     T& operator*() const { return *object_; }
     T* operator->() const { return object_; }

@@ -1,13 +1,18 @@
 #include "api/cplusplus/public/qd_api_object.h"
 
+#include <utility>
+
 #include "api/cplusplus/private/object_private.h"
 
 QD_API_Object::QD_API_Object() : object_(new QD_Private_Object()) {}
 QD_API_Object::QD_API_Object(const QD_API_Object& other) = default;
 QD_API_Object::QD_API_Object(const QD_Private_Object& object)
     : object_(new QD_Private_Object(object)) {}
+QD_API_Object::QD_API_Object(QD_Private_Object&& object)
+    : object_(new QD_Private_Object(std::move(object))) {}
 QD_API_Object::~QD_API_Object() = default;
 QD_API_Object& QD_API_Object::operator=(const QD_API_Object& other) = default;
+QD_API_Object& QD_API_Object::operator=(QD_API_Object&& other) noexcept = default;
 
 void QD_API_Object::insert(const QD_API_Attribute& attribute) {
     object_->insert(attribute.impl_());

@@ -15,6 +15,7 @@ class QD_API_Object {
     QD_API_Object(const QD_API_Object& other);
     virtual ~QD_API_Object();
     QD_API_Object& operator=(const QD_API_Object& other);
+    QD_API_Object& operator=(QD_API_Object&& other) noexcept;
 
     // A new name goes to its sorted place; the values of a present name are
     // joined with the attribute's.
@@ -32,6 +33,8 @@ class QD_API_Object {
 
     // For the implementations.
     explicit QD_API_Object(const QD_Private_Object& object);
+    // Takes the object's attributes over instead of copying them.
+    explicit QD_API_Object(QD_Private_Object&& object);
     const QD_Private_Object& impl_() const { return *object_; }
     QD_Private_Object& impl_() { return *object_; }
 
