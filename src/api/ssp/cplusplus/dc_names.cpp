@@ -2,11 +2,12 @@
 
 // All constants of this unit are built by its static initialiser in the
 // order of the lists and destroyed in reverse order at exit. No static
-// initialiser elsewhere reads them.
+// initialiser elsewhere reads them. A name's two forms share one copy of
+// the text: every program makes them all at start.
 
 #define DC_DEFINE_BOTH(id, literal) \
     const RString dc_##id(literal); \
-    const QD_API_String dc_api_##id(literal);
+    const QD_API_String dc_api_##id(dc_##id);
 #define DC_DEFINE_RSTRING(id, literal) const RString dc_##id(literal);
 
 DC_NAMES_BOTH(DC_DEFINE_BOTH)
