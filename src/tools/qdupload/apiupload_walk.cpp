@@ -160,12 +160,6 @@ bool APIUpload::loadDir(const RString& dir) {
     // A directory reached a second time (through a followed link) is not
     // walked again.
     if (!walked_.enter(realPathOf(dir))) return true;
-    if (!files_->openDir(dir)) {
-        const int error = systemError_();
-        errormessage_ = refusedStepText("open directory failed: " + dir, error);
-        QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
-        return false;
-    }
     auto fail = [&]() {
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
         files_->closeDir();
@@ -177,7 +171,15 @@ bool APIUpload::loadDir(const RString& dir) {
         user->error(errormessage_);
         return true;
     };
+    // Entered first, and listed through what was entered: a folder behind
+    // a link the guards refuse is never opened nor listed.
     if (!changeDirectory_(dir)) return fail();
+    if (!files_->openDir(dir)) {
+        const int error = systemError_();
+        errormessage_ = refusedStepText("open directory failed: " + dir, error);
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
+        return false;
+    }
     if (sideFiles) {
         if (!changeDirectory_("../")) return fail();
     }

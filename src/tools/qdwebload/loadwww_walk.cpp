@@ -210,11 +210,6 @@ bool LoadWWW::loadDir(const RString& directory) {
     // A directory reached a second time (through a followed link) is not
     // walked again.
     if (!walked_.enter(walkKey_(directory))) return true;
-    if (!files_->openDir(directory)) {
-        const int error = systemError_();
-        fail_(refusedStepText("open directory failed: " + directory, error));
-        return false;
-    }
     auto fail = [&](const RString& where) {
         chdirFailed_(where);
         files_->closeDir();
@@ -226,7 +221,14 @@ bool LoadWWW::loadDir(const RString& directory) {
         user->error(errormessage_);
         return true;
     };
+    // Entered first, and listed through what was entered: a folder behind
+    // a link the guards refuse is never opened nor listed.
     if (files_->chdir(directory) != 0) return fail(directory);
+    if (!files_->openDir(directory)) {
+        const int error = systemError_();
+        fail_(refusedStepText("open directory failed: " + directory, error));
+        return false;
+    }
     if (sideFiles && files_->chdir("../") != 0) return fail("../");
     // A collection that could not be placed is counted; the walk goes on:
     // what the folder holds fails object by object (a folder whose name

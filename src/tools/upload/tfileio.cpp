@@ -26,6 +26,66 @@ bool lstatPath(const RString& path, struct stat& status) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+// The working folder, where TFileIO::chdir entered it through the
+// descriptor a guarded walk judged: the path it was entered by when that
+// was absolute (else empty). The process has one working folder, and
+// nothing else changes it.
+struct WorkingFolder {
+    bool judged = false;
+    std::string path;
+};
+
+WorkingFolder& workingFolder() {
+    static WorkingFolder folder;
+    return folder;
+}
+
+void noteEntered(const std::string& path) {
+    WorkingFolder& folder = workingFolder();
+    folder.judged = true;
+    folder.path.clear();
+    if (path.empty() || path[0] != '/') return;
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    folder.path = path.substr(0, end);
+}
+
+// Whether path names the judged working folder itself.
+bool namesWorkingFolder(const std::string& path) {
+    const WorkingFolder& folder = workingFolder();
+    if (!folder.judged) return false;
+    if (path == "." || path == "./") return true;
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    return !folder.path.empty() && path.compare(0, end, folder.path) == 0 &&
+           end == folder.path.size();
+}
+
+// The name path gives an entry of the judged working folder by (a bare
+// name, or the folder's path and a name); empty when it gives none.
+std::string nameInWorkingFolder(const std::string& path) {
+    const WorkingFolder& folder = workingFolder();
+    if (!folder.judged) return std::string();
+    const size_t slash = path.rfind('/');
+    std::string name;
+    if (slash == std::string::npos) {
+        name = path;
+    } else if (!folder.path.empty()) {
+        const std::string holder = folder.path == "/" ? std::string() : folder.path;
+        if (slash == holder.size() && path.compare(0, slash, holder) == 0)
+            name = path.substr(slash + 1);
+    }
+    return name == "." || name == ".." ? std::string() : name;
+}
+
+// openGuarded, relative to the judged working folder where path names an
+// entry of it: one look there, rather than a walk of the whole path.
+int openInWalk(const std::string& path, GuardedKind kind, std::string& problem, bool& refused) {
+    const std::string name = nameInWorkingFolder(path);
+    return name.empty() ? openGuarded(path, kind, problem, refused)
+                        : openGuardedIn(AT_FDCWD, name, path, kind, problem, refused);
+}
+
 }  // namespace
 
 bool looksRegular(const RString& path, RString& reason) {
@@ -48,13 +108,14 @@ bool looksRegular(const RString& path, RString& reason) {
 int openLookedRegular(const RString& path, RString& reason) {
     std::string problem;
     bool refused = false;
-    const int fd = openGuarded(path.c_str(), GuardedKind::kFile, problem, refused);
+    const int fd = openInWalk(path.c_str(), GuardedKind::kFile, problem, refused);
     reason = fd < 0 ? RString(problem.c_str()) : RString();
     return fd;
 }
 
+// The guarded open looks at the file itself before it opens anything.
 int openRegularFile(const RString& path, RString& reason) {
-    return looksRegular(path, reason) ? openLookedRegular(path, reason) : -1;
+    return openLookedRegular(path, reason);
 }
 
 bool LFileStat::load(const RString& path) {
@@ -109,7 +170,7 @@ int TFileIO::chdir(const RString& path) {
     if (archiveMode_) return archive_->chdir(path);
     std::string problem;
     bool refused = false;
-    const int folder = openGuarded(path.c_str(), GuardedKind::kFolder, problem, refused);
+    const int folder = openInWalk(path.c_str(), GuardedKind::kFolder, problem, refused);
     if (folder < 0) {
         const int error = errno;
         QD_VERBOSE_TEXT("TFileIO::chdir: " + path + ": " + RString(problem.c_str()));
@@ -120,6 +181,7 @@ int TFileIO::chdir(const RString& path) {
     const int entered = ::fchdir(folder);
     const int error = errno;
     ::close(folder);
+    if (entered == 0) noteEntered(path.c_str());
     errno = error;
     return entered == 0 ? 0 : -1;
 }
@@ -136,11 +198,31 @@ void TFileIO::getcwd(RString& out) {
     std::free(name);
 }
 
+// Listed through the descriptor that was judged, never by the name again:
+// the working folder where path names it, else the folder a guarded walk
+// opens.
 bool TFileIO::openDir(const RString& path) {
     if (archiveMode_) return archive_->openDir(path);
     if (listingOpen_) return false;
-    listing_ = ::opendir(path.c_str());
-    if (!listing_) return false;
+    int folder = AT_FDCWD;
+    if (!namesWorkingFolder(path.c_str())) {
+        std::string problem;
+        bool refused = false;
+        folder = openInWalk(path.c_str(), GuardedKind::kFolder, problem, refused);
+        if (folder < 0) {
+            if (refused) errno = EACCES;
+            return false;
+        }
+    }
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing_ = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    const int error = errno;
+    if (folder != AT_FDCWD) ::close(folder);
+    if (!listing_) {
+        if (listed >= 0) ::close(listed);
+        errno = error;
+        return false;
+    }
     listingOpen_ = true;
     return true;
 }

@@ -36,6 +36,15 @@ bool swapped = false;
 // be told).
 bool openedPath(int dirfd, const char* path, char* out, size_t size) {
     if (!path) return false;
+    // A descriptor opened again through procfs opens what it holds: its
+    // path is the one the descriptor was opened by.
+    static const char again[] = "/proc/self/fd/";
+    if (strncmp(path, again, sizeof again - 1) == 0) {
+        const ssize_t n = readlink(path, out, size - 1);
+        if (n <= 0) return false;
+        out[n] = '\0';
+        return true;
+    }
     if (path[0] == '/') return snprintf(out, size, "%s", path) < int(size);
     char base[PATH_MAX];
     if (dirfd == AT_FDCWD) {
