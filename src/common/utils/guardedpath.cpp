@@ -266,8 +266,7 @@ int GuardedWalk::openHolder(const std::string& path, std::string& leaf, struct s
             if (!step_(part, problem)) return -1;
             continue;
         }
-        const int last =
-            ::openat(atFd_(), atName_(part).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int last = ::openat(atFd_(), atName_(part).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat status;
         const int lastError = last < 0 || ::fstat(last, &status) != 0 ? errno : 0;
         if (lastError != 0 && last >= 0) {
@@ -395,8 +394,9 @@ int openKernelLeaf(int holder, const std::string& leaf, GuardedKind kind, std::s
         problem = "not a regular file";
         return -1;
     }
-    const int flags = (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) |
-                      O_CLOEXEC | O_NOCTTY;
+    const int flags =
+        (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC |
+        O_NOCTTY;
     const int fd = ::openat(holder, leaf.c_str(), flags);
     if (fd < 0) {
         problem = errorText(errno);
@@ -419,8 +419,8 @@ int openKernelLeaf(int holder, const std::string& leaf, GuardedKind kind, std::s
 // blocking, and kept only when what was opened is what was judged.
 int openByNameAgain(int holder, const std::string& leaf, const struct stat& judged,
                     std::string& problem) {
-    const int fd = ::openat(holder, leaf.c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::openat(holder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         problem = errorText(errno);
         return -1;

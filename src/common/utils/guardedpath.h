@@ -88,8 +88,7 @@ class GuardedWalk {
     bool failed_(int error, std::string& problem);
     bool refuse_(const std::string& why, std::string& problem);
     bool start_(const std::string& path, std::string& problem);
-    bool enter_(int next, const struct stat& status, const std::string& path,
-                std::string& problem);
+    bool enter_(int next, const struct stat& status, const std::string& path, std::string& problem);
     bool toRoot_(std::string& problem);
     // The descriptor and name the *at calls take for part of the folder
     // reached: the root is looked at, not opened, until a caller needs it.
@@ -105,8 +104,8 @@ class GuardedWalk {
 
     FolderJudge judgeFolder_;
     int fd_ = -1;
-    bool atRoot_ = false;            // at the root, which fd_ does not hold
-    int leafFd_ = -1;                // openHolder's leaf, until takeLeaf
+    bool atRoot_ = false;  // at the root, which fd_ does not hold
+    int leafFd_ = -1;      // openHolder's leaf, until takeLeaf
     struct stat leafStatus_ = {};
     int leafError_ = 0;
     std::string at_;                 // the path walked to fd_: "" the root, "." the working folder
