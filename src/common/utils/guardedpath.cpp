@@ -455,6 +455,7 @@ int openJudged(int holder, const std::string& leaf, int looked, const struct sta
         if (S_ISDIR(judged.st_mode)) return looked;
         ::close(looked);
         problem = errorText(ENOTDIR);
+        errno = ENOTDIR;
         return -1;
     }
     if (!S_ISREG(judged.st_mode)) {
@@ -470,6 +471,7 @@ int openJudged(int holder, const std::string& leaf, int looked, const struct sta
     if (fd >= 0) return fd;
     if (error == ENOENT) return openByNameAgain(holder, leaf, judged, problem);
     problem = errorText(error);
+    errno = error;
     return -1;
 }
 
@@ -491,6 +493,7 @@ int openInput(int holder, const std::string& leaf, GuardedKind kind, GuardedWalk
     const int looked = walk.takeLeaf(judged, error);
     if (looked < 0) {
         problem = errorText(error);
+        errno = error;
         return -1;
     }
     return openJudged(holder, leaf, looked, judged, kind, problem);

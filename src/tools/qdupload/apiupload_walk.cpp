@@ -375,7 +375,10 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
             continue;
         }
         RString type, mime;
-        if (sideFiles && getQdmType(file, type, mime) && enabledTypes_.contains(type)) {
+        // By the path its insertion reads it by too: a refused one is said
+        // once.
+        if (sideFiles && getQdmType((dir == "/" ? dir : dir + "/") + file, type, mime) &&
+            enabledTypes_.contains(type)) {
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles - qdm type found");
             if (type == "text" && (mime.isEmpty() || mime == "text/htf" || mime == "text/html")) {
                 typed["Html"].push_back(file);

@@ -376,9 +376,25 @@ std::string LoadWWW::walkKey_(const RString& directory) const {
     return tarMode_() ? std::string(directory.c_str()) : realPathOf(directory);
 }
 
+bool LoadWWW::readSideFile_(const RString& qdm, RString& text) {
+    RString refusal;
+    if (::readQdm(qdm, text, tarMode_() ? files_->archive() : TarPtr(), &refusal)) return true;
+    if (refusal.isEmpty()) return false;
+    RString shown = qdm;
+    if (!qdm.startsWith("/")) {
+        files_->getcwd(shown);
+        shown = joinPath(shown, qdm);
+    }
+    if (!refusedSideFiles_.insert(shown.c_str()).second) return false;
+    const RString line = "cannot read side file " + shown + " (" + refusal + "); it is not used";
+    countError_("ErrorsDocuments", qdm, line);
+    user->error(line);
+    return false;
+}
+
 bool LoadWWW::readQdm(const RString& file, RString& record) {
     RString text;
-    if (!::readQdm(file + ".qdm", text, tarMode_() ? files_->archive() : TarPtr())) return false;
+    if (!readSideFile_(file + ".qdm", text)) return false;
     record = text;
     Attributes attributes = Attributes::parse(record);
     if (attributes.value("Type") == "Anchor" || attributes.value("Name").isEmpty() ||
@@ -394,7 +410,7 @@ bool LoadWWW::readQdm(const RString& file, RString& record) {
 bool LoadWWW::getQdmType(const RString& file, RString& type, RString& mimeType) {
     QD_VERBOSE_TEXT("LoadWWW::getQdmType - filename: " + file);
     RString text;
-    if (!::readQdm(file + ".qdm", text, tarMode_() ? files_->archive() : TarPtr())) {
+    if (!readSideFile_(file + ".qdm", text)) {
         QD_VERBOSE_TEXT("LoadWWW::getQdmType - failure");
         return false;
     }

@@ -105,12 +105,16 @@ bool looksRegular(const RString& path, RString& reason) {
 // given to a FIFO since the look. Opened as the kernel's guards would open
 // it too: a file of the tree may be another user's link in a sticky folder
 // of it, to a private file of the user's that they mean to have uploaded.
-int openLookedRegular(const RString& path, RString& reason) {
+int openLookedRegular(const RString& path, RString& reason, bool& refused) {
     std::string problem;
-    bool refused = false;
     const int fd = openInWalk(path.c_str(), GuardedKind::kFile, problem, refused);
     reason = fd < 0 ? RString(problem.c_str()) : RString();
     return fd;
+}
+
+int openLookedRegular(const RString& path, RString& reason) {
+    bool refused = false;
+    return openLookedRegular(path, reason, refused);
 }
 
 // The guarded open looks at the file itself before it opens anything.

@@ -25,6 +25,9 @@ int openRegularFile(const RString& path, RString& reason);
 // since the name may have been given to a FIFO or a device since the look.
 bool looksRegular(const RString& path, RString& reason);
 int openLookedRegular(const RString& path, RString& reason);
+// The same, refused saying whether the guards refused it (rather than the
+// file being missing, no regular file or out of reach).
+int openLookedRegular(const RString& path, RString& reason, bool& refused);
 
 // The status of a path without following a final symbolic link (lstat).
 // A missing path is not reported; any other failure is printed with perror.
