@@ -29,11 +29,23 @@ bool lstatPath(const RString& path, struct stat& status) {
 // The working folder, where TFileIO::chdir entered it through the
 // descriptor a guarded walk judged: the path it was entered by when that
 // was absolute (else empty). The process has one working folder, and
-// nothing else changes it.
+// nothing else changes it. And the folder last entered by an absolute
+// path, held by that descriptor, which a return to the same path enters
+// again: the walk comes back to the folder it judged and lists (beside
+// it for a side file, and back), whatever its name leads to by then.
 struct WorkingFolder {
     bool judged = false;
     std::string path;
+    int heldFd = -1;
+    std::string heldPath;
 };
+
+// The path without the slashes it ends in ("/" stays).
+std::string withoutEndSlashes(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    return path.substr(0, end);
+}
 
 WorkingFolder& workingFolder() {
     static WorkingFolder folder;
@@ -45,9 +57,7 @@ void noteEntered(const std::string& path) {
     folder.judged = true;
     folder.path.clear();
     if (path.empty() || path[0] != '/') return;
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    folder.path = path.substr(0, end);
+    folder.path = withoutEndSlashes(path);
 }
 
 // Whether path names the judged working folder itself.
@@ -55,10 +65,7 @@ bool namesWorkingFolder(const std::string& path) {
     const WorkingFolder& folder = workingFolder();
     if (!folder.judged) return false;
     if (path == "." || path == "./") return true;
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    return !folder.path.empty() && path.compare(0, end, folder.path) == 0 &&
-           end == folder.path.size();
+    return !folder.path.empty() && withoutEndSlashes(path) == folder.path;
 }
 
 // The name path gives an entry of the judged working folder by (a bare
@@ -172,20 +179,34 @@ int TFileIO::symlink(const RString& target, const RString& linkPath) {
 int TFileIO::chdir(const RString& path) {
     chdirRefusal_.clear();
     if (archiveMode_) return archive_->chdir(path);
-    std::string problem;
-    bool refused = false;
-    const int folder = openInWalk(path.c_str(), GuardedKind::kFolder, problem, refused);
-    if (folder < 0) {
-        const int error = errno;
-        QD_VERBOSE_TEXT("TFileIO::chdir: " + path + ": " + RString(problem.c_str()));
-        if (refused) chdirRefusal_ = problem;
-        errno = refused ? EACCES : error;
-        return -1;
+    WorkingFolder& working = workingFolder();
+    const std::string whole = path.c_str();
+    const bool absolute = !whole.empty() && whole[0] == '/';
+    const bool held =
+        absolute && working.heldFd >= 0 && withoutEndSlashes(whole) == working.heldPath;
+    int folder = working.heldFd;
+    if (!held) {
+        std::string problem;
+        bool refused = false;
+        folder = openInWalk(whole, GuardedKind::kFolder, problem, refused);
+        if (folder < 0) {
+            const int error = errno;
+            QD_VERBOSE_TEXT("TFileIO::chdir: " + path + ": " + RString(problem.c_str()));
+            if (refused) chdirRefusal_ = problem;
+            errno = refused ? EACCES : error;
+            return -1;
+        }
     }
     const int entered = ::fchdir(folder);
     const int error = errno;
-    ::close(folder);
-    if (entered == 0) noteEntered(path.c_str());
+    if (entered == 0 && absolute && !held) {
+        if (working.heldFd >= 0) ::close(working.heldFd);
+        working.heldFd = folder;
+        working.heldPath = withoutEndSlashes(whole);
+    } else if (!held) {
+        ::close(folder);
+    }
+    if (entered == 0) noteEntered(whole);
     errno = error;
     return entered == 0 ? 0 : -1;
 }
