@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -92,7 +93,10 @@ struct ChildOpen {
 
 constexpr int kOpenWaitMs = 10000;
 
-ChildOpen openGuardedInChild(const std::string& path, GuardedKind kind) {
+// The open in the child: the descriptor, or -1 with problem and refused.
+using OpenCall = std::function<int(std::string& problem, bool& refused)>;
+
+ChildOpen openInChild(const OpenCall& open, bool writeLog) {
     ChildOpen result;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return result;
@@ -101,8 +105,8 @@ ChildOpen openGuardedInChild(const std::string& path, GuardedKind kind) {
         ::close(pipeFds[0]);
         std::string problem;
         bool refused = false;
-        const int fd = openGuarded(path, kind, problem, refused);
-        if (fd >= 0 && kind == GuardedKind::kOutput && ::write(fd, "log\n", 4) != 4) ::_exit(3);
+        const int fd = open(problem, refused);
+        if (fd >= 0 && writeLog && ::write(fd, "log\n", 4) != 4) ::_exit(3);
         const std::string answer =
             std::string(1, fd >= 0 ? '1' : '0') + (refused ? '1' : '0') + problem;
         ::_exit(::write(pipeFds[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0
@@ -135,6 +139,12 @@ ChildOpen openGuardedInChild(const std::string& path, GuardedKind kind) {
         result.answered = false;
     }
     return result;
+}
+
+ChildOpen openGuardedInChild(const std::string& path, GuardedKind kind) {
+    return openInChild([&](std::string& problem,
+                           bool& refused) { return openGuarded(path, kind, problem, refused); },
+                       kind == GuardedKind::kOutput);
 }
 
 class GuardedOpen : public testing::Test {
@@ -210,12 +220,11 @@ TEST_F(GuardedOpen, AnotherUsersNameInAStickyFolderIsNotFollowedNorWrittenInto) 
         };
         const std::string before = guardedRefusal(path(c.open), GuardedKind::kOutput);
         EXPECT_EQ(before, c.refusedOutput ? expected(c.asOutput) : "");
-        std::string problem;
-        bool refused = true;
-        const int in = openGuarded(path(c.open), GuardedKind::kFile, problem, refused);
-        EXPECT_EQ(problem, expected(c.asFile));
-        EXPECT_EQ(in >= 0, c.asFile[0] == '\0');
-        if (in >= 0) ::close(in);
+        const ChildOpen in = openGuardedInChild(path(c.open), GuardedKind::kFile);
+        ASSERT_TRUE(in.answered) << "the open of " << c.open << " to read did not return within "
+                                 << kOpenWaitMs << " ms: it waits on what it opened";
+        EXPECT_EQ(in.problem, expected(c.asFile));
+        EXPECT_EQ(in.opened, c.asFile[0] == '\0');
         // In a child: an open that waits (a FIFO without its reader) is a
         // failure said within seconds.
         const ChildOpen out = openGuardedInChild(path(c.open), GuardedKind::kOutput);
@@ -322,10 +331,19 @@ TEST_F(GuardedOpen, AnEntryOfAJudgedFolderIsOpenedAsTheWholePathWouldBe) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.kind == GuardedKind::kFolder ? " as a folder" : ""));
+        // What is no regular file is tried in a child first: an open of it
+        // that waits fails within seconds.
+        const std::string whole = path(std::string("x/") + c.name);
+        const ChildOpen first = openInChild(
+            [&](std::string& problem, bool& refused) {
+                return openGuardedIn(holder, c.name, whole, c.kind, problem, refused);
+            },
+            false);
+        ASSERT_TRUE(first.answered) << "the open of " << c.name << " did not return within "
+                                    << kOpenWaitMs << " ms: it waits on what it opened";
         std::string problem;
         bool refused = !root;
-        const int fd = openGuardedIn(holder, c.name, path(std::string("x/") + c.name), c.kind,
-                                     problem, refused);
+        const int fd = openGuardedIn(holder, c.name, whole, c.kind, problem, refused);
         const std::string wanted = std::string(c.problem) == "$THEIRS" ? theirs : c.problem;
         EXPECT_EQ(problem, wanted);
         EXPECT_EQ(fd >= 0, wanted.empty());
