@@ -131,7 +131,9 @@ TEST_F(FifoSwap, AFileSwappedForAFifoAfterItsJudgingIsReadAsJudgedOrLeftOut) {
             GroupRun run(args, runDir);
             ASSERT_TRUE(run.started());
             const int status = run.wait();
-            if (watch) EXPECT_FALSE(watch->stop()) << "the run opened the FIFO and waited on it";
+            if (watch) {
+                EXPECT_FALSE(watch->stop()) << "the run opened the FIFO and waited on it";
+            }
             const std::string output = run.out() + run.err();
             ASSERT_EQ(status, 0) << output;
 
