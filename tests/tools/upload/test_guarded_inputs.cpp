@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -166,6 +167,61 @@ TEST_F(GuardedInputs, AFileSwappedBetweenItsLookAndItsOpenIsStoredAsLookedAt) {
                     << output;
             }
         }
+    }
+}
+
+// Where procfs gives no way to a descriptor (a mount namespace with an
+// empty folder over the program's /proc/PID/fd, made by the shell that
+// execs it), what was looked at cannot be opened through it: the name is
+// opened again, without blocking, and checked once open. A FIFO put there
+// between the look and that open is caught by the check: the run says at
+// once that the file is not a regular file, stores nothing for it and goes
+// on; it never reads the FIFO, which would wait for ever.
+TEST_F(GuardedInputs, WithoutProcfsAFifoSwappedBeforeTheOpenIsToldAtOnce) {
+    const std::string masked =
+        "mount --make-rprivate / && mount -t tmpfs none /proc/$$/fd && exec \"$@\"";
+    if (std::system(("unshare -m sh -c '" + masked + "' sh true >/dev/null 2>&1").c_str()) != 0) {
+        std::cout << "not tried (no mount namespace can be made here): the open of a file by its "
+                     "name again where procfs gives no way to a descriptor, and its check\n";
+        return;
+    }
+    int runs = 0;
+    for (const Mode& mode : uploadmode::kDiskModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string runDir = path("noproc-" + std::to_string(++runs));
+        ASSERT_EQ(::mkdir(runDir.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((runDir + "/www").c_str(), 0755), 0);
+        const std::string swapped = runDir + "/www/notes.txt";
+        writeFile(swapped.substr(dir_.size() + 1), "looked at\n");
+        writeFile(runDir.substr(dir_.size() + 1) + "/www/later.txt", "later\n");
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        std::vector<std::string> args = {"/usr/bin/unshare", "-m", "sh", "-c", masked, "sh"};
+        const std::vector<std::string> upload =
+            uploadArguments(mode, server.port(),
+                            {"QD_SWAP_FOLDER=" + swapped, "QD_SWAP_ASIDE=" + runDir + "/aside",
+                             "QD_SWAP_FIFO=1", "QD_SWAP_WHEN=before-open"});
+        args.insert(args.end(), upload.begin(), upload.end());
+        GroupRun run(args, runDir);
+        ASSERT_TRUE(run.started());
+        // At once: a run that reads the FIFO waits for ever.
+        const int status = run.wait(30000);
+        const std::string output = run.out() + run.err();
+        ASSERT_EQ(status, 0) << "the run did not end within 30 s\n" << output;
+        struct stat taken;
+        ASSERT_EQ(::lstat(swapped.c_str(), &taken), 0);
+        EXPECT_TRUE(S_ISFIFO(taken.st_mode)) << "the swap was not made";
+        const std::string line =
+            mode.webload ? "cannot read file " + swapped +
+                               " (not a regular file); nothing is stored for it\n"
+                         : "The file cannot be read; nothing is stored for it: " + swapped +
+                               " (not a regular file)\n";
+        EXPECT_EQ(occurrences(output, "Error: " + line), 1) << output;
+        EXPECT_EQ(occurrences(output, "ErrorsDocuments=notes.txt : " + line), 1) << output;
+        EXPECT_EQ(statistic(run.out(), "errors"), 1) << output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
+        EXPECT_EQ(storeclient::contentOf(*api, "notes.txt"), storeclient::kNoContent) << output;
+        EXPECT_EQ(storeclient::contentOf(*api, "later.txt"), "later\n") << output;
     }
 }
 
