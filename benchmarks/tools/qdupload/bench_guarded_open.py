@@ -3,7 +3,7 @@
 real tree, in every mode, next to other builds (Release builds: bash
 build.sh bench, or cmake --build build/bench --target qdupload qdwebload):
     python3 benchmarks/tools/qdupload/bench_guarded_open.py BASE BUILD [BUILD...]
-        [--rounds N] [--tree TREE] [--modes native,qdtp,disk,tar]
+        [--rounds N] [--tree TREE] [--modes native,qdtp,disk,tar] [--instructions]
 
 Each round uploads TREE (default: python3-doc's HTML, about 1,000 files) in
 each mode (qdupload over the native protocol and over QDTP, qdwebload from
@@ -15,8 +15,10 @@ of wall time and of the client's processor time (user + system), the
 ratio to BASE of each (the median of the per-round ratios, and its range),
 and from one run under strace -c -f the system calls a file of the tree,
 in all and of the calls an open makes (openat, newfstatat, fstat, close,
-fcntl, statx). Every figure line ends with the load average at its
-measurement."""
+fcntl, statx). With --instructions, one run of each build in each mode
+under valgrind's callgrind gives the client's user-space instructions,
+which the machine's load does not change, and their ratio to BASE. Every
+figure line ends with the load average at its measurement."""
 import argparse
 import os
 import re
@@ -120,12 +122,22 @@ def system_calls(work, build, mode, tree, archive):
     return total, counts
 
 
+def instructions(work, build, mode, tree, archive):
+    log = os.path.join(work, "callgrind.txt")
+    run(work, build, mode, tree, archive,
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--log-file=" + log])
+    with open(log) as f:
+        found = re.search(r"Collected : (\d+)", f.read())
+    return int(found.group(1)) if found else 0
+
+
 def main():
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("builds", nargs="+")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--tree", default="/usr/share/doc/python3-doc/html")
     parser.add_argument("--modes", default=",".join(MODES))
+    parser.add_argument("--instructions", action="store_true")
     options = parser.parse_args()
     builds = [os.path.abspath(build) for build in options.builds]
     if len(builds) < 2:
@@ -181,6 +193,11 @@ def main():
                       % (which, total / files,
                          ", ".join("%s %.1f" % (call, counts.get(call, 0) / files)
                                    for call in OPEN_CALLS), load()))
+            if options.instructions:
+                counts = [instructions(work, build, mode, tree, archive) for build in builds]
+                for which in range(len(builds)):
+                    print("  build %d  user instructions %d (%.4f)  [%s]"
+                          % (which, counts[which], counts[which] / counts[0], load()))
             print("  insertions a run: %s" % inserted.pop())
     finally:
         shutil.rmtree(work, ignore_errors=True)
