@@ -64,11 +64,32 @@ std::string guardedWriteRefusal(const struct stat& file, const struct stat& fold
 void GuardedWalk::close_() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    atRoot_ = false;
 }
 
+void GuardedWalk::dropLeaf_() {
+    if (leafFd_ >= 0) ::close(leafFd_);
+    leafFd_ = -1;
+    leafError_ = 0;
+}
+
+// The root is opened only now, for the caller.
 int GuardedWalk::release_() {
+    if (atRoot_) {
+        atRoot_ = false;
+        fd_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     const int fd = fd_;
     fd_ = -1;
+    return fd;
+}
+
+int GuardedWalk::takeLeaf(struct stat& status, int& error) {
+    const int fd = leafFd_;
+    status = leafStatus_;
+    error = leafError_;
+    leafFd_ = -1;
+    leafError_ = 0;
     return fd;
 }
 
@@ -95,6 +116,7 @@ std::string GuardedWalk::pathOf_(const std::string& part) const {
 // the way is judged, from the root down to it.
 bool GuardedWalk::start_(const std::string& path, std::string& problem) {
     close_();
+    dropLeaf_();
     refused_ = false;
     kernelLeaf_ = false;
     links_ = 0;
@@ -103,8 +125,13 @@ bool GuardedWalk::start_(const std::string& path, std::string& problem) {
     if (!walked.empty() && walked[0] != '/') {
         if (!judgeFolder_) {
             const int working = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (working < 0) return failed_(errno, problem);
-            if (!enter_(working, ".", problem)) return false;
+            struct stat status;
+            if (working < 0 || ::fstat(working, &status) != 0) {
+                const int error = errno;
+                if (working >= 0) ::close(working);
+                return failed_(error, problem);
+            }
+            if (!enter_(working, status, ".", problem)) return false;
             pushFront_(walked);
             return true;
         }
@@ -118,30 +145,28 @@ bool GuardedWalk::start_(const std::string& path, std::string& problem) {
     return true;
 }
 
-bool GuardedWalk::enter_(int next, const std::string& path, std::string& problem) {
-    struct stat status;
-    if (::fstat(next, &status) != 0) {
-        const int error = errno;
-        ::close(next);
-        return failed_(error, problem);
-    }
+// next (-1 for the root, looked at and not opened) becomes the folder
+// reached, with its status as it was looked at.
+bool GuardedWalk::enter_(int next, const struct stat& status, const std::string& path,
+                         std::string& problem) {
     const std::string why =
         judgeFolder_ ? judgeFolder_(status, path.empty() ? "/" : path) : std::string();
     close_();
     if (!why.empty()) {
-        ::close(next);
+        if (next >= 0) ::close(next);
         return refuse_(why, problem);
     }
     fd_ = next;
+    atRoot_ = next < 0;
     at_ = path;
     atStatus_ = status;
     return true;
 }
 
 bool GuardedWalk::toRoot_(std::string& problem) {
-    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return failed_(errno, problem);
-    return enter_(root, "", problem);
+    struct stat status;
+    if (::stat("/", &status) != 0) return failed_(errno, problem);
+    return enter_(-1, status, "", problem);
 }
 
 void GuardedWalk::pushFront_(const std::string& path) {
@@ -156,8 +181,15 @@ void GuardedWalk::pushFront_(const std::string& path) {
 }
 
 bool GuardedWalk::up_(std::string& problem) {
+    // The root's ".." is the root.
+    if (atRoot_) return true;
     const int up = ::openat(fd_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (up < 0) return failed_(errno, problem);
+    struct stat status;
+    if (up < 0 || ::fstat(up, &status) != 0) {
+        const int error = errno;
+        if (up >= 0) ::close(up);
+        return failed_(error, problem);
+    }
     std::string path;
     const size_t slash = at_.rfind('/');
     if (at_ == "." || at_ == ".." ||
@@ -167,15 +199,16 @@ bool GuardedWalk::up_(std::string& problem) {
         path = at_.empty() ? "" : ".";
     else
         path = at_.substr(0, slash);
-    return enter_(up, path, problem);
+    return enter_(up, status, path, problem);
 }
 
 bool GuardedWalk::step_(const std::string& part, std::string& problem) {
     if (part == ".") return true;
     if (part == "..") return up_(problem);
-    if (makeMissing_ && ::mkdirat(fd_, part.c_str(), 0700) != 0 && errno != EEXIST)
+    const std::string name = atName_(part);
+    if (makeMissing_ && ::mkdirat(atFd_(), name.c_str(), 0700) != 0 && errno != EEXIST)
         return failed_(errno, problem);
-    const int next = ::openat(fd_, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int next = ::openat(atFd_(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return failed_(errno, problem);
     struct stat status;
     const int error = ::fstat(next, &status) != 0                          ? errno
@@ -185,7 +218,7 @@ bool GuardedWalk::step_(const std::string& part, std::string& problem) {
         ::close(next);
         return failed_(error, problem);
     }
-    if (S_ISDIR(status.st_mode)) return enter_(next, pathOf_(part), problem);
+    if (S_ISDIR(status.st_mode)) return enter_(next, status, pathOf_(part), problem);
     return followLink_(next, status, pathOf_(part), problem);
 }
 
@@ -219,7 +252,7 @@ int GuardedWalk::openFolder(const std::string& path, bool makeMissing, std::stri
         parts_.pop_front();
         if (!step_(part, problem)) return -1;
     }
-    return release_();
+    return holder_(problem);
 }
 
 int GuardedWalk::openHolder(const std::string& path, std::string& leaf, struct stat& folder,
@@ -233,12 +266,18 @@ int GuardedWalk::openHolder(const std::string& path, std::string& leaf, struct s
             if (!step_(part, problem)) return -1;
             continue;
         }
-        const int last = ::openat(fd_, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int last = ::openat(atFd_(), atName_(part).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat status;
-        if (last >= 0 && ::fstat(last, &status) == 0 && S_ISLNK(status.st_mode)) {
+        const int lastError = last < 0 || ::fstat(last, &status) != 0 ? errno : 0;
+        if (lastError != 0 && last >= 0) {
+            ::close(last);
+            failed_(lastError, problem);
+            return -1;
+        }
+        if (last >= 0 && S_ISLNK(status.st_mode)) {
             struct statfs system;
             char first = '\0';
-            const bool kernelLink = ::fstatfs(fd_, &system) == 0 &&
+            const bool kernelLink = !atRoot_ && ::fstatfs(fd_, &system) == 0 &&
                                     long(system.f_type) == kProcFileSystem &&
                                     (::readlinkat(last, "", &first, 1) != 1 || first != '/');
             if (!kernelLink) {
@@ -246,17 +285,32 @@ int GuardedWalk::openHolder(const std::string& path, std::string& leaf, struct s
                 continue;
             }
             kernelLeaf_ = true;
+            ::close(last);
+        } else if (last >= 0) {
+            // Kept for the open that comes, which opens what was looked at.
+            leafFd_ = last;
+            leafStatus_ = status;
+        } else {
+            leafError_ = lastError;
         }
-        if (last >= 0) ::close(last);
         // Missing, or no link: what the open that comes makes of it.
         leaf = part;
         folder = atStatus_;
-        return release_();
+        return holder_(problem);
     }
     // The path ends in a folder ("/", "a/.."): it is its own last part.
     leaf = ".";
     folder = atStatus_;
-    return release_();
+    return holder_(problem);
+}
+
+int GuardedWalk::holder_(std::string& problem) {
+    const int fd = release_();
+    if (fd < 0) {
+        problem = errorText(errno);
+        dropLeaf_();
+    }
+    return fd;
 }
 
 namespace {
@@ -324,23 +378,25 @@ int openOutput(int holder, const std::string& leaf, const struct stat& folder, b
     return -1;
 }
 
-int openInput(int holder, const std::string& leaf, GuardedKind kind, bool kernelLeaf,
-              std::string& problem) {
-    // A folder is opened to be entered (fchdir) and looked in (the *at
-    // calls), which its search permission alone allows.
-    const int flags =
-        (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC |
-        O_NOCTTY | (kernelLeaf ? 0 : O_NOFOLLOW);
-    // Looked at before the open: opening a device may act on it (a
-    // watchdog, a tape that rewinds), which a look never does. What is put
-    // in its place meanwhile is caught by the look at what was opened.
+// Reads and writes wait again, as any others do.
+void blockingAgain(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// A link of procfs that names no path (a process's descriptor of a pipe),
+// which the kernel alone follows: looked at through it first, then opened
+// through it without blocking, and checked once open.
+int openKernelLeaf(int holder, const std::string& leaf, GuardedKind kind, std::string& problem) {
     struct stat looked;
-    if (kind == GuardedKind::kFile &&
-        ::fstatat(holder, leaf.c_str(), &looked, kernelLeaf ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(looked.st_mode) && !S_ISLNK(looked.st_mode)) {
+    if (kind == GuardedKind::kFile && ::fstatat(holder, leaf.c_str(), &looked, 0) == 0 &&
+        !S_ISREG(looked.st_mode)) {
         problem = "not a regular file";
         return -1;
     }
+    const int flags =
+        (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC |
+        O_NOCTTY;
     const int fd = ::openat(holder, leaf.c_str(), flags);
     if (fd < 0) {
         problem = errorText(errno);
@@ -350,14 +406,97 @@ int openInput(int holder, const std::string& leaf, GuardedKind kind, bool kernel
     if (::fstat(fd, &opened) != 0) {
         problem = errorText(errno);
     } else if (kind == GuardedKind::kFile && !S_ISREG(opened.st_mode)) {
-        // A FIFO, socket or device: its reads may wait for ever or act on
-        // the device.
         problem = "not a regular file";
     } else {
+        if (kind == GuardedKind::kFile) blockingAgain(fd);
         return fd;
     }
     ::close(fd);
     return -1;
+}
+
+// Without procfs, the file judged is opened by its name again, without
+// blocking, and kept only when what was opened is what was judged.
+int openByNameAgain(int holder, const std::string& leaf, const struct stat& judged,
+                    std::string& problem) {
+    const int fd =
+        ::openat(holder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        problem = errorText(errno);
+        return -1;
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+        problem = errorText(errno);
+    } else if (!S_ISREG(opened.st_mode)) {
+        // A FIFO, socket or device put there since the look: its reads may
+        // wait for ever or act on the device.
+        problem = "not a regular file";
+    } else if (opened.st_dev != judged.st_dev || opened.st_ino != judged.st_ino) {
+        problem = "replaced since it was looked at";
+    } else {
+        blockingAgain(fd);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// What a look found at leaf (looked, a descriptor that opens nothing, and
+// its status judged) opened as kind says. A folder is that descriptor,
+// good to be entered (fchdir) and looked in (the *at calls), which its
+// search permission alone allows. A file is opened for reading only when
+// it is regular, and then through looked itself: whatever is put at the
+// name after the look (a FIFO, a device, whose open may wait for ever or
+// act on it) is never opened.
+int openJudged(int holder, const std::string& leaf, int looked, const struct stat& judged,
+               GuardedKind kind, std::string& problem) {
+    if (kind == GuardedKind::kFolder) {
+        if (S_ISDIR(judged.st_mode)) return looked;
+        ::close(looked);
+        problem = errorText(ENOTDIR);
+        errno = ENOTDIR;
+        return -1;
+    }
+    if (!S_ISREG(judged.st_mode)) {
+        ::close(looked);
+        problem = "not a regular file";
+        return -1;
+    }
+    char again[32];
+    std::snprintf(again, sizeof again, "/proc/self/fd/%d", looked);
+    const int fd = ::open(again, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int error = errno;
+    ::close(looked);
+    if (fd >= 0) return fd;
+    if (error == ENOENT) return openByNameAgain(holder, leaf, judged, problem);
+    problem = errorText(error);
+    errno = error;
+    return -1;
+}
+
+int openInput(int holder, const std::string& leaf, GuardedKind kind, GuardedWalk& walk,
+              std::string& problem) {
+    if (walk.kernelLeaf()) return openKernelLeaf(holder, leaf, kind, problem);
+    if (leaf == ".") {
+        // The path ends in a folder: the holder is what it names.
+        if (kind == GuardedKind::kFile) {
+            problem = "not a regular file";
+            return -1;
+        }
+        const int fd = ::openat(holder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) problem = errorText(errno);
+        return fd;
+    }
+    struct stat judged;
+    int error = 0;
+    const int looked = walk.takeLeaf(judged, error);
+    if (looked < 0) {
+        problem = errorText(error);
+        errno = error;
+        return -1;
+    }
+    return openJudged(holder, leaf, looked, judged, kind, problem);
 }
 
 }  // namespace
@@ -372,13 +511,33 @@ int openGuarded(const std::string& path, GuardedKind kind, std::string& problem,
     if (holder < 0) return -1;
     const int fd = kind == GuardedKind::kOutput
                        ? openOutput(holder, leaf, folder, walk.kernelLeaf(), path, problem, refused)
-                       : openInput(holder, leaf, kind, walk.kernelLeaf(), problem);
+                       : openInput(holder, leaf, kind, walk, problem);
     ::close(holder);
     if (fd < 0) return -1;
-    // Open now: its reads and writes wait as any others do.
-    const int flags = kind == GuardedKind::kFolder ? -1 : ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Open now: its writes wait as any others do.
+    if (kind == GuardedKind::kOutput) blockingAgain(fd);
     problem.clear();
+    return fd;
+}
+
+int openGuardedIn(int holder, const std::string& name, const std::string& path, GuardedKind kind,
+                  std::string& problem, bool& refused) {
+    refused = false;
+    if (kind == GuardedKind::kOutput) return openGuarded(path, kind, problem, refused);
+    const int looked = ::openat(holder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat judged;
+    if (looked < 0 || ::fstat(looked, &judged) != 0) {
+        problem = errorText(errno);
+        if (looked >= 0) ::close(looked);
+        return -1;
+    }
+    if (S_ISLNK(judged.st_mode)) {
+        // Judged in the folder it stands in, and its target walked.
+        ::close(looked);
+        return openGuarded(path, kind, problem, refused);
+    }
+    const int fd = openJudged(holder, name, looked, judged, kind, problem);
+    if (fd >= 0) problem.clear();
     return fd;
 }
 

@@ -1,6 +1,7 @@
 #ifndef QD_COMMON_UTILS_GUARDEDPATH_H
 #define QD_COMMON_UTILS_GUARDEDPATH_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -47,7 +48,10 @@ class GuardedWalk {
 
     GuardedWalk() = default;
     explicit GuardedWalk(FolderJudge judgeFolder) : judgeFolder_(std::move(judgeFolder)) {}
-    ~GuardedWalk() { close_(); }
+    ~GuardedWalk() {
+        close_();
+        dropLeaf_();
+    }
     GuardedWalk(const GuardedWalk&) = delete;
     GuardedWalk& operator=(const GuardedWalk&) = delete;
 
@@ -69,16 +73,28 @@ class GuardedWalk {
     // process's descriptor of a pipe, say), which the kernel alone follows:
     // the open that comes follows it.
     bool kernelLeaf() const { return kernelLeaf_; }
+    // What openHolder found at its leaf, now the caller's: a descriptor of
+    // it (O_PATH, no link followed) and its status, so that what is opened
+    // is what was looked at; -1 where the leaf was missing (error says
+    // why), a kernel leaf, or "." of a path that ends in a folder.
+    int takeLeaf(struct stat& status, int& error);
 
   private:
     void close_();
     // The descriptor reached, now the caller's to close.
     int release_();
+    // release_, with why not in problem.
+    int holder_(std::string& problem);
     bool failed_(int error, std::string& problem);
     bool refuse_(const std::string& why, std::string& problem);
     bool start_(const std::string& path, std::string& problem);
-    bool enter_(int next, const std::string& path, std::string& problem);
+    bool enter_(int next, const struct stat& status, const std::string& path, std::string& problem);
     bool toRoot_(std::string& problem);
+    // The descriptor and name the *at calls take for part of the folder
+    // reached: the root is looked at, not opened, until a caller needs it.
+    int atFd_() const { return atRoot_ ? AT_FDCWD : fd_; }
+    std::string atName_(const std::string& part) const { return atRoot_ ? "/" + part : part; }
+    void dropLeaf_();
     void pushFront_(const std::string& path);
     bool up_(std::string& problem);
     bool step_(const std::string& part, std::string& problem);
@@ -88,6 +104,10 @@ class GuardedWalk {
 
     FolderJudge judgeFolder_;
     int fd_ = -1;
+    bool atRoot_ = false;  // at the root, which fd_ does not hold
+    int leafFd_ = -1;      // openHolder's leaf, until takeLeaf
+    struct stat leafStatus_ = {};
+    int leafError_ = 0;
     std::string at_;                 // the path walked to fd_: "" the root, "." the working folder
     struct stat atStatus_ = {};      // fd_'s, as it was entered
     std::deque<std::string> parts_;  // what is still to walk
@@ -113,6 +133,15 @@ enum class GuardedKind {
 // named), refused saying whether the guards refused it rather than the
 // path being missing or out of reach.
 int openGuarded(const std::string& path, GuardedKind kind, std::string& problem, bool& refused);
+
+// openGuarded of path, an entry called name of the folder at holder (a
+// descriptor, or AT_FDCWD for the working folder) that a guarded walk has
+// judged already: at the cost of a look at the entry, which answers a
+// missing entry or one that is no regular file at once, and opens what it
+// looked at. An entry that is a link still takes the whole walk of path.
+// For a file to read or a folder.
+int openGuardedIn(int holder, const std::string& name, const std::string& path, GuardedKind kind,
+                  std::string& problem, bool& refused);
 
 // Why openGuarded would refuse the path, without opening or making
 // anything; empty when it would not (a path missing or out of reach is

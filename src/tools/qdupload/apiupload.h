@@ -254,6 +254,10 @@ class APIUpload {
     int systemError_() const;
     bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
     void countFailure_(const char* key, const RString& name, const RString& text);
+    // ::readQdm of the side file qdm. One the guards refuse (another user's
+    // link in a folder others may write in) is not read, and is an error of
+    // its own, said and counted once.
+    bool readSideFile_(const RString& qdm, RString& record);
     // The line of an object an earlier run left in part on the server that
     // this run gives up (empty: none to say), shown and counted as the
     // object's error.
@@ -312,6 +316,8 @@ class APIUpload {
     bool magicLoaded_ = false;
     // The directories scanned so far, by their real paths.
     WalkedDirectories walked_;
+    // The side files the guards refused, each said once.
+    std::set<std::string> refusedSideFiles_;
     // What the run writes itself, which the walk passes over.
     PassedOver passedOver_;
     RString errormessage_;

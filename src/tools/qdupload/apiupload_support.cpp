@@ -128,7 +128,7 @@ bool APIUpload::getQdmType(const RString& path, RString& documentType, RString& 
     };
     trace("APIUpload::getQdmType - filename: " + qdm);
     RString record;
-    if (!::readQdm(qdm, record, files_->archive())) {
+    if (!readSideFile_(qdm, record)) {
         trace("APIUpload::getQdmType - failure");
         return false;
     }
@@ -156,8 +156,26 @@ bool isNotFound(const QD_API_Reason& reason) {
 
 }  // namespace
 
+bool APIUpload::readSideFile_(const RString& qdm, RString& record) {
+    RString refusal;
+    if (::readQdm(qdm, record, files_->archive(), &refusal)) return true;
+    if (refusal.isEmpty()) return false;
+    RString shown = qdm;
+    if (!qdm.startsWith("/")) {
+        files_->getcwd(shown);
+        shown = (shown == "/" ? shown : shown + "/") + qdm;
+    }
+    if (!refusedSideFiles_.insert(shown.c_str()).second) return false;
+    const RString line =
+        "The side file cannot be read; it is not used: " + shown + " (" + refusal + ")";
+    const std::string name = qdm.c_str();
+    countFailure_("ErrorsDocuments", name.substr(name.rfind('/') + 1).c_str(), line);
+    user->error(line);
+    return false;
+}
+
 bool APIUpload::readQdm(const RString& path, RString& record, const RString& collection) {
-    if (!::readQdm(path + ".qdm", record, files_->archive())) return false;
+    if (!readSideFile_(path + ".qdm", record)) return false;
     SortedArray<RString> names;
     findAllValues(record, "Name=", names);
 

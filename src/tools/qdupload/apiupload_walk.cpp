@@ -162,12 +162,6 @@ bool APIUpload::loadDir(const RString& dir) {
     // A directory reached a second time (through a followed link) is not
     // walked again.
     if (!walked_.enter(realPathOf(dir))) return true;
-    if (!files_->openDir(dir)) {
-        const int error = systemError_();
-        errormessage_ = refusedStepText("open directory failed: " + dir, error);
-        QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
-        return false;
-    }
     auto fail = [&]() {
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
         files_->closeDir();
@@ -179,7 +173,15 @@ bool APIUpload::loadDir(const RString& dir) {
         user->error(errormessage_);
         return true;
     };
+    // Entered first, and listed through what was entered: a folder behind
+    // a link the guards refuse is never opened nor listed.
     if (!changeDirectory_(dir)) return fail();
+    if (!files_->openDir(dir)) {
+        const int error = systemError_();
+        errormessage_ = refusedStepText("open directory failed: " + dir, error);
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
+        return false;
+    }
     if (sideFiles) {
         if (!changeDirectory_("../")) return fail();
     }
@@ -379,7 +381,10 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
             continue;
         }
         RString type, mime;
-        if (sideFiles && getQdmType(file, type, mime) && enabledTypes_.contains(type)) {
+        // By the path its insertion reads it by too: a refused one is said
+        // once.
+        if (sideFiles && getQdmType((dir == "/" ? dir : dir + "/") + file, type, mime) &&
+            enabledTypes_.contains(type)) {
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles - qdm type found");
             if (type == "text" && (mime.isEmpty() || mime == "text/htf" || mime == "text/html")) {
                 typed["Html"].push_back(file);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/ordale/objectid.h"
@@ -209,6 +210,10 @@ class LoadWWW {
     void dropped_();
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
+    // ::readQdm of the side file qdm. One the guards refuse (another user's
+    // link in a folder others may write in) is not read, and is an error of
+    // its own, said and counted once.
+    bool readSideFile_(const RString& qdm, RString& text);
     // A file that cannot be read, for the reason given: an error counted
     // that names its path, and nothing of it is sent; the records of
     // earlier runs that named its object end, but for one that left a part
@@ -269,6 +274,8 @@ class LoadWWW {
     TFileIO* files_;
     SortedArray<RString> pending_;
     WalkedDirectories walked_;
+    // The side files the guards refused, each said once.
+    std::set<std::string> refusedSideFiles_;
     // What the run writes itself, which a walk of the disk passes over.
     PassedOver passedOver_;
     // The archive's symbolic links whose targets lie outside it, by the

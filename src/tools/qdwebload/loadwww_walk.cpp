@@ -212,11 +212,6 @@ bool LoadWWW::loadDir(const RString& directory) {
     // A directory reached a second time (through a followed link) is not
     // walked again.
     if (!walked_.enter(walkKey_(directory))) return true;
-    if (!files_->openDir(directory)) {
-        const int error = systemError_();
-        fail_(refusedStepText("open directory failed: " + directory, error));
-        return false;
-    }
     auto fail = [&](const RString& where) {
         chdirFailed_(where);
         files_->closeDir();
@@ -228,7 +223,14 @@ bool LoadWWW::loadDir(const RString& directory) {
         user->error(errormessage_);
         return true;
     };
+    // Entered first, and listed through what was entered: a folder behind
+    // a link the guards refuse is never opened nor listed.
     if (files_->chdir(directory) != 0) return fail(directory);
+    if (!files_->openDir(directory)) {
+        const int error = systemError_();
+        fail_(refusedStepText("open directory failed: " + directory, error));
+        return false;
+    }
     if (sideFiles && files_->chdir("../") != 0) return fail("../");
     // A collection that could not be placed is counted; the walk goes on:
     // what the folder holds fails object by object (a folder whose name
@@ -383,9 +385,25 @@ std::string LoadWWW::walkKey_(const RString& directory) const {
     return tarMode_() ? std::string(directory.c_str()) : realPathOf(directory);
 }
 
+bool LoadWWW::readSideFile_(const RString& qdm, RString& text) {
+    RString refusal;
+    if (::readQdm(qdm, text, tarMode_() ? files_->archive() : TarPtr(), &refusal)) return true;
+    if (refusal.isEmpty()) return false;
+    RString shown = qdm;
+    if (!qdm.startsWith("/")) {
+        files_->getcwd(shown);
+        shown = joinPath(shown, qdm);
+    }
+    if (!refusedSideFiles_.insert(shown.c_str()).second) return false;
+    const RString line = "cannot read side file " + shown + " (" + refusal + "); it is not used";
+    countError_("ErrorsDocuments", qdm, line);
+    user->error(line);
+    return false;
+}
+
 bool LoadWWW::readQdm(const RString& file, RString& record) {
     RString text;
-    if (!::readQdm(file + ".qdm", text, tarMode_() ? files_->archive() : TarPtr())) return false;
+    if (!readSideFile_(file + ".qdm", text)) return false;
     record = text;
     Attributes attributes = Attributes::parse(record);
     if (attributes.value("Type") == "Anchor" || attributes.value("Name").isEmpty() ||
@@ -401,7 +419,7 @@ bool LoadWWW::readQdm(const RString& file, RString& record) {
 bool LoadWWW::getQdmType(const RString& file, RString& type, RString& mimeType) {
     QD_VERBOSE_TEXT("LoadWWW::getQdmType - filename: " + file);
     RString text;
-    if (!::readQdm(file + ".qdm", text, tarMode_() ? files_->archive() : TarPtr())) {
+    if (!readSideFile_(file + ".qdm", text)) {
         QD_VERBOSE_TEXT("LoadWWW::getQdmType - failure");
         return false;
     }

@@ -16,18 +16,20 @@ namespace {
 // (another user's link in a sticky folder of the tree, to a private file).
 // The open alone: it looks at the file itself, before and after, so the
 // look of openRegularFile would only be a second one.
-bool openRegular(const RString& path, PlainFile& file) {
+bool openRegular(const RString& path, PlainFile& file, RString* refusal) {
     RString reason;
-    const int fd = openLookedRegular(path, reason);
+    bool refused = false;
+    const int fd = openLookedRegular(path, reason, refused);
+    if (refusal) *refusal = refused ? reason : RString();
     if (fd < 0) return false;
     file.attach(fd);
     return true;
 }
 
-bool readWhole(const RString& path, RString& text, const TarPtr& tar) {
+bool readWhole(const RString& path, RString& text, const TarPtr& tar, RString* refusal) {
     const bool inArchive = tar.ok();
     PlainFile file;
-    if (inArchive ? !tar->open(path, false, 0) : !openRegular(path, file)) return false;
+    if (inArchive ? !tar->open(path, false, 0) : !openRegular(path, file, refusal)) return false;
     char piece[1024];
     bool ok = true;
     for (;;) {
@@ -51,9 +53,9 @@ RString dropCRBeforeLF(const RString& text) {
     return out;
 }
 
-bool readBody(const RString& path, RString& body, const TarPtr& tar) {
+bool readBody(const RString& path, RString& body, const TarPtr& tar, RString* refusal = nullptr) {
     RString raw;
-    if (!readWhole(path, raw, tar)) return false;
+    if (!readWhole(path, raw, tar, refusal)) return false;
     const RString text = dropCRBeforeLF(raw);
     if (text.length() < kQdmHeader.length() ||
         RString(text.c_str(), kQdmHeader.length()) != kQdmHeader)
@@ -71,9 +73,10 @@ bool store(const RString& path, const RString& text, const TarPtr& tar) {
 
 }  // namespace
 
-bool readQdm(const RString& path, RString& text, const TarPtr& tar) {
+bool readQdm(const RString& path, RString& text, const TarPtr& tar, RString* refusal) {
+    if (refusal) *refusal = RString();
     RString body;
-    if (!readBody(path, body, tar)) return false;
+    if (!readBody(path, body, tar, refusal)) return false;
     text = body;
     return true;
 }

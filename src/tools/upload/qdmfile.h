@@ -13,7 +13,9 @@ extern const RString kQdmHeader;
 
 // The text after the header; false (text unchanged) when the file is
 // missing, unreadable or does not begin with the header. CR LF reads as LF.
-bool readQdm(const RString& path, RString& text, const TarPtr& tar);
+// Where refusal is given, it gets the guards' words when they refused the
+// file (another user's link in a folder others may write in), else "".
+bool readQdm(const RString& path, RString& text, const TarPtr& tar, RString* refusal = nullptr);
 // The records of the file, each added to the set.
 bool readQdmList(const RString& path, SortedArray<RString>& records, const TarPtr& tar);
 // Writes the header and the text (records joined by one line feed) as the

@@ -26,6 +26,73 @@ bool lstatPath(const RString& path, struct stat& status) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+// The working folder, where TFileIO::chdir entered it through the
+// descriptor a guarded walk judged: the path it was entered by when that
+// was absolute (else empty). The process has one working folder, and
+// nothing else changes it. And the folder last entered by an absolute
+// path, held by that descriptor, which a return to the same path enters
+// again: the walk comes back to the folder it judged and lists (beside
+// it for a side file, and back), whatever its name leads to by then.
+struct WorkingFolder {
+    bool judged = false;
+    std::string path;
+    int heldFd = -1;
+    std::string heldPath;
+};
+
+// The path without the slashes it ends in ("/" stays).
+std::string withoutEndSlashes(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    return path.substr(0, end);
+}
+
+WorkingFolder& workingFolder() {
+    static WorkingFolder folder;
+    return folder;
+}
+
+void noteEntered(const std::string& path) {
+    WorkingFolder& folder = workingFolder();
+    folder.judged = true;
+    folder.path.clear();
+    if (path.empty() || path[0] != '/') return;
+    folder.path = withoutEndSlashes(path);
+}
+
+// Whether path names the judged working folder itself.
+bool namesWorkingFolder(const std::string& path) {
+    const WorkingFolder& folder = workingFolder();
+    if (!folder.judged) return false;
+    if (path == "." || path == "./") return true;
+    return !folder.path.empty() && withoutEndSlashes(path) == folder.path;
+}
+
+// The name path gives an entry of the judged working folder by (a bare
+// name, or the folder's path and a name); empty when it gives none.
+std::string nameInWorkingFolder(const std::string& path) {
+    const WorkingFolder& folder = workingFolder();
+    if (!folder.judged) return std::string();
+    const size_t slash = path.rfind('/');
+    std::string name;
+    if (slash == std::string::npos) {
+        name = path;
+    } else if (!folder.path.empty()) {
+        const std::string holder = folder.path == "/" ? std::string() : folder.path;
+        if (slash == holder.size() && path.compare(0, slash, holder) == 0)
+            name = path.substr(slash + 1);
+    }
+    return name == "." || name == ".." ? std::string() : name;
+}
+
+// openGuarded, relative to the judged working folder where path names an
+// entry of it: one look there, rather than a walk of the whole path.
+int openInWalk(const std::string& path, GuardedKind kind, std::string& problem, bool& refused) {
+    const std::string name = nameInWorkingFolder(path);
+    return name.empty() ? openGuarded(path, kind, problem, refused)
+                        : openGuardedIn(AT_FDCWD, name, path, kind, problem, refused);
+}
+
 }  // namespace
 
 bool looksRegular(const RString& path, RString& reason) {
@@ -45,16 +112,21 @@ bool looksRegular(const RString& path, RString& reason) {
 // given to a FIFO since the look. Opened as the kernel's guards would open
 // it too: a file of the tree may be another user's link in a sticky folder
 // of it, to a private file of the user's that they mean to have uploaded.
-int openLookedRegular(const RString& path, RString& reason) {
+int openLookedRegular(const RString& path, RString& reason, bool& refused) {
     std::string problem;
-    bool refused = false;
-    const int fd = openGuarded(path.c_str(), GuardedKind::kFile, problem, refused);
+    const int fd = openInWalk(path.c_str(), GuardedKind::kFile, problem, refused);
     reason = fd < 0 ? RString(problem.c_str()) : RString();
     return fd;
 }
 
+int openLookedRegular(const RString& path, RString& reason) {
+    bool refused = false;
+    return openLookedRegular(path, reason, refused);
+}
+
+// The guarded open looks at the file itself before it opens anything.
 int openRegularFile(const RString& path, RString& reason) {
-    return looksRegular(path, reason) ? openLookedRegular(path, reason) : -1;
+    return openLookedRegular(path, reason);
 }
 
 bool LFileStat::load(const RString& path) {
@@ -107,19 +179,34 @@ int TFileIO::symlink(const RString& target, const RString& linkPath) {
 int TFileIO::chdir(const RString& path) {
     chdirRefusal_.clear();
     if (archiveMode_) return archive_->chdir(path);
-    std::string problem;
-    bool refused = false;
-    const int folder = openGuarded(path.c_str(), GuardedKind::kFolder, problem, refused);
-    if (folder < 0) {
-        const int error = errno;
-        QD_VERBOSE_TEXT("TFileIO::chdir: " + path + ": " + RString(problem.c_str()));
-        if (refused) chdirRefusal_ = problem;
-        errno = refused ? EACCES : error;
-        return -1;
+    WorkingFolder& working = workingFolder();
+    const std::string whole = path.c_str();
+    const bool absolute = !whole.empty() && whole[0] == '/';
+    const bool held =
+        absolute && working.heldFd >= 0 && withoutEndSlashes(whole) == working.heldPath;
+    int folder = working.heldFd;
+    if (!held) {
+        std::string problem;
+        bool refused = false;
+        folder = openInWalk(whole, GuardedKind::kFolder, problem, refused);
+        if (folder < 0) {
+            const int error = errno;
+            QD_VERBOSE_TEXT("TFileIO::chdir: " + path + ": " + RString(problem.c_str()));
+            if (refused) chdirRefusal_ = problem;
+            errno = refused ? EACCES : error;
+            return -1;
+        }
     }
     const int entered = ::fchdir(folder);
     const int error = errno;
-    ::close(folder);
+    if (entered == 0 && absolute && !held) {
+        if (working.heldFd >= 0) ::close(working.heldFd);
+        working.heldFd = folder;
+        working.heldPath = withoutEndSlashes(whole);
+    } else if (!held) {
+        ::close(folder);
+    }
+    if (entered == 0) noteEntered(whole);
     errno = error;
     return entered == 0 ? 0 : -1;
 }
@@ -136,11 +223,31 @@ void TFileIO::getcwd(RString& out) {
     std::free(name);
 }
 
+// Listed through the descriptor that was judged, never by the name again:
+// the working folder where path names it, else the folder a guarded walk
+// opens.
 bool TFileIO::openDir(const RString& path) {
     if (archiveMode_) return archive_->openDir(path);
     if (listingOpen_) return false;
-    listing_ = ::opendir(path.c_str());
-    if (!listing_) return false;
+    int folder = AT_FDCWD;
+    if (!namesWorkingFolder(path.c_str())) {
+        std::string problem;
+        bool refused = false;
+        folder = openInWalk(path.c_str(), GuardedKind::kFolder, problem, refused);
+        if (folder < 0) {
+            if (refused) errno = EACCES;
+            return false;
+        }
+    }
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing_ = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    const int error = errno;
+    if (folder != AT_FDCWD) ::close(folder);
+    if (!listing_) {
+        if (listed >= 0) ::close(listed);
+        errno = error;
+        return false;
+    }
     listingOpen_ = true;
     return true;
 }

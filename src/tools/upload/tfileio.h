@@ -19,12 +19,17 @@
 // or the system's text).
 int openRegularFile(const RString& path, RString& reason);
 
-// The two steps of openRegularFile: the look at the path's type (false,
-// with reason, when it is no regular file or cannot be looked at), and the
-// open, which never blocks and checks the type again on the descriptor,
-// since the name may have been given to a FIFO or a device since the look.
+// A look at the path's type (false, with reason, when it is no regular
+// file or cannot be looked at), for a caller that looks before it opens;
+// and the open itself, which looks again and opens what it looked at, so
+// that a name given to a FIFO or a device since the first look is never
+// opened. A file of the folder the walk has entered (TFileIO::chdir) is
+// looked at there alone, with no walk of its whole path.
 bool looksRegular(const RString& path, RString& reason);
 int openLookedRegular(const RString& path, RString& reason);
+// The same, refused saying whether the guards refused it (rather than the
+// file being missing, no regular file or out of reach).
+int openLookedRegular(const RString& path, RString& reason, bool& refused);
 
 // The status of a path without following a final symbolic link (lstat).
 // A missing path is not reported; any other failure is printed with perror.

@@ -5,16 +5,21 @@
 // lchown as root.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/utils/guardedpath.h"
 
@@ -75,6 +80,73 @@ TEST(GuardedRule, LinksAndFilesInFoldersOthersMayWriteIn) {
               "belongs to user 1000, in a folder others may write in (mode 1777)");
 }
 
+// What openGuarded made of a path, found in a child process, so that an
+// open that blocks (a FIFO opened so that it waits for its other end)
+// fails the test within seconds, with a line, instead of hanging it. An
+// output opened is written "log\n" by the child.
+struct ChildOpen {
+    bool answered = false;
+    bool opened = false;
+    bool refused = false;
+    std::string problem;
+};
+
+constexpr int kOpenWaitMs = 10000;
+
+// The open in the child: the descriptor, or -1 with problem and refused.
+using OpenCall = std::function<int(std::string& problem, bool& refused)>;
+
+ChildOpen openInChild(const OpenCall& open, bool writeLog) {
+    ChildOpen result;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string problem;
+        bool refused = false;
+        const int fd = open(problem, refused);
+        if (fd >= 0 && writeLog && ::write(fd, "log\n", 4) != 4) ::_exit(3);
+        const std::string answer =
+            std::string(1, fd >= 0 ? '1' : '0') + (refused ? '1' : '0') + problem;
+        ::_exit(::write(pipeFds[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0
+                                                                                            : 2);
+    }
+    ::close(pipeFds[1]);
+    std::string answer;
+    struct pollfd wait = {pipeFds[0], POLLIN, 0};
+    char buffer[4096];
+    while (child > 0 && ::poll(&wait, 1, kOpenWaitMs) == 1) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            result.answered = true;
+            break;
+        }
+        answer.append(buffer, size_t(n));
+    }
+    ::close(pipeFds[0]);
+    if (child > 0) {
+        if (!result.answered) ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        result.answered = result.answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (result.answered && answer.size() >= 2) {
+        result.opened = answer[0] == '1';
+        result.refused = answer[1] == '1';
+        result.problem = answer.substr(2);
+    } else {
+        result.answered = false;
+    }
+    return result;
+}
+
+ChildOpen openGuardedInChild(const std::string& path, GuardedKind kind) {
+    return openInChild([&](std::string& problem,
+                           bool& refused) { return openGuarded(path, kind, problem, refused); },
+                       kind == GuardedKind::kOutput);
+}
+
 class GuardedOpen : public testing::Test {
   protected:
     void SetUp() override {
@@ -129,7 +201,12 @@ TEST_F(GuardedOpen, AnotherUsersNameInAStickyFolderIsNotFollowedNorWrittenInto) 
     };
     for (const auto& c : cases) {
         if (c.asRoot && !root) {
-            std::cout << "not tried (not root, which alone gives a name away): " << c.name << "\n";
+            std::cout << "not tried (not root, which alone gives a name away): " << c.name
+                      << (std::string(c.open) == "mine/log"
+                              ? " (so whether a link reached through the user's own first link "
+                                "of a chain is judged is not tried)"
+                              : "")
+                      << "\n";
             continue;
         }
         SCOPED_TRACE(c.name);
@@ -143,23 +220,22 @@ TEST_F(GuardedOpen, AnotherUsersNameInAStickyFolderIsNotFollowedNorWrittenInto) 
         };
         const std::string before = guardedRefusal(path(c.open), GuardedKind::kOutput);
         EXPECT_EQ(before, c.refusedOutput ? expected(c.asOutput) : "");
-        std::string problem;
-        bool refused = true;
-        const int in = openGuarded(path(c.open), GuardedKind::kFile, problem, refused);
-        EXPECT_EQ(problem, expected(c.asFile));
-        EXPECT_EQ(in >= 0, c.asFile[0] == '\0');
-        if (in >= 0) ::close(in);
-        const int out = openGuarded(path(c.open), GuardedKind::kOutput, problem, refused);
-        EXPECT_EQ(problem, expected(c.asOutput));
-        EXPECT_EQ(refused, c.refusedOutput);
-        EXPECT_EQ(out >= 0, c.asOutput[0] == '\0');
-        if (out >= 0) {
-            EXPECT_EQ(::write(out, "log\n", 4), 4);
-            ::close(out);
-        }
+        const ChildOpen in = openGuardedInChild(path(c.open), GuardedKind::kFile);
+        ASSERT_TRUE(in.answered) << "the open of " << c.open << " to read did not return within "
+                                 << kOpenWaitMs << " ms: it waits on what it opened";
+        EXPECT_EQ(in.problem, expected(c.asFile));
+        EXPECT_EQ(in.opened, c.asFile[0] == '\0');
+        // In a child: an open that waits (a FIFO without its reader) is a
+        // failure said within seconds.
+        const ChildOpen out = openGuardedInChild(path(c.open), GuardedKind::kOutput);
+        ASSERT_TRUE(out.answered) << "the open of " << c.open << " as an output did not return "
+                                  << "within " << kOpenWaitMs << " ms: it waits on what it opened";
+        EXPECT_EQ(out.problem, expected(c.asOutput));
+        EXPECT_EQ(out.refused, c.refusedOutput);
+        EXPECT_EQ(out.opened, c.asOutput[0] == '\0');
         // Only the user's own way leads to the secret, and only then is it
         // written.
-        const bool throughOwnLink = out >= 0 && std::string(c.setup).find("ln -s") == 0;
+        const bool throughOwnLink = out.opened && std::string(c.setup).find("ln -s") == 0;
         EXPECT_EQ(read("private/secret"), throughOwnLink ? "log\n" : "private\n");
     }
 }
@@ -190,29 +266,105 @@ TEST_F(GuardedOpen, FoldersBehindLinks) {
     EXPECT_EQ(guardedRefusal(path("x/site/"), GuardedKind::kFolder), problem);
 }
 
-// A file to read that is a device is looked at, never opened: an open may
-// act on a device (a watchdog starts, a tape rewinds). A copy of /dev/null
-// shows it, watched for opens; reached through a link it is the same.
-TEST_F(GuardedOpen, ADeviceIsNotOpenedAsAFileToRead) {
-    if (::mknod(path("device").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
-        std::cout << "not tried (no device node can be made here)\n";
-        return;
+// A file to read that is a device or a FIFO is looked at, never opened:
+// an open may act on a device (a watchdog starts, a tape rewinds), and one
+// of a FIFO may wait for its writer. A copy of /dev/null and a FIFO show
+// it, watched for opens; reached through a link each is the same. The
+// FIFO needs no root, and tries the same look as the device.
+TEST_F(GuardedOpen, ADeviceOrAFifoIsNotOpenedAsAFileToRead) {
+    std::vector<std::string> specials = {"fifo"};
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0666), 0);
+    if (::mknod(path("device").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+        specials.push_back("device");
+    else
+        std::cout << "not tried (no device node can be made here): a device itself; the FIFO "
+                     "case tries the same look\n";
+    for (const std::string& special : specials) {
+        run("ln -sf " + special + " link");
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, path(special).c_str(), IN_OPEN), 0);
+        for (const std::string& name : {special, std::string("link")}) {
+            SCOPED_TRACE(name);
+            const ChildOpen in = openGuardedInChild(path(name), GuardedKind::kFile);
+            ASSERT_TRUE(in.answered) << "the open of " << name << " did not return within "
+                                     << kOpenWaitMs << " ms: it waits on what it opened";
+            EXPECT_FALSE(in.opened);
+            EXPECT_EQ(in.problem, "not a regular file");
+            EXPECT_FALSE(in.refused);
+            alignas(struct inotify_event) char events[4096];
+            EXPECT_LE(::read(watch, events, sizeof events), 0)
+                << "the " << special << " was opened";
+        }
+        ::close(watch);
     }
-    run("ln -s device link");
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, path("device").c_str(), IN_OPEN), 0);
-    for (const char* name : {"device", "link"}) {
-        SCOPED_TRACE(name);
+}
+
+// An entry of a folder already judged, opened relative to it: a missing
+// one and one that is no regular file are told at once, a regular file is
+// opened for reading, and a link takes the whole walk of the path given,
+// whose words the refusal uses. A folder is opened to be entered.
+TEST_F(GuardedOpen, AnEntryOfAJudgedFolderIsOpenedAsTheWholePathWouldBe) {
+    run("mkdir -m 1777 x && echo text > x/file && mkfifo x/fifo && mkdir x/sub && "
+        "mkdir -m 0700 private && echo private > private/secret && "
+        "ln -s ../private/secret x/link");
+    const bool root = ::geteuid() == 0;
+    if (root) run("chown -h 65534 x/link");
+    const int holder = ::open(path("x").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    const std::string theirs =
+        "the symbolic link " + path("x/link") +
+        " belongs to user 65534, in a folder others may write in (mode 1777)";
+    const struct {
+        const char* name;
+        GuardedKind kind;
+        const char* problem;  // "" when it opens
+        const char* content;  // what reads from it, where it is a file that opens
+    } cases[] = {
+        {"file", GuardedKind::kFile, "", "text\n"},
+        {"missing", GuardedKind::kFile, "No such file or directory", ""},
+        {"fifo", GuardedKind::kFile, "not a regular file", ""},
+        {"sub", GuardedKind::kFile, "not a regular file", ""},
+        {"sub", GuardedKind::kFolder, "", ""},
+        {"file", GuardedKind::kFolder, "Not a directory", ""},
+        {"link", GuardedKind::kFile, root ? "$THEIRS" : "", "private\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.kind == GuardedKind::kFolder ? " as a folder" : ""));
+        // What is no regular file is tried in a child first: an open of it
+        // that waits fails within seconds.
+        const std::string whole = path(std::string("x/") + c.name);
+        const ChildOpen first = openInChild(
+            [&](std::string& problem, bool& refused) {
+                return openGuardedIn(holder, c.name, whole, c.kind, problem, refused);
+            },
+            false);
+        ASSERT_TRUE(first.answered) << "the open of " << c.name << " did not return within "
+                                    << kOpenWaitMs << " ms: it waits on what it opened";
         std::string problem;
-        bool refused = true;
-        EXPECT_EQ(openGuarded(path(name), GuardedKind::kFile, problem, refused), -1);
-        EXPECT_EQ(problem, "not a regular file");
-        EXPECT_FALSE(refused);
-        alignas(struct inotify_event) char events[4096];
-        EXPECT_LE(::read(watch, events, sizeof events), 0) << "the device was opened";
+        bool refused = !root;
+        const int fd = openGuardedIn(holder, c.name, whole, c.kind, problem, refused);
+        const std::string wanted = std::string(c.problem) == "$THEIRS" ? theirs : c.problem;
+        EXPECT_EQ(problem, wanted);
+        EXPECT_EQ(fd >= 0, wanted.empty());
+        EXPECT_EQ(refused, wanted == theirs);
+        if (fd >= 0 && c.kind == GuardedKind::kFile) {
+            char text[64];
+            const ssize_t n = ::read(fd, text, sizeof text);
+            EXPECT_EQ(std::string(text, size_t(n > 0 ? n : 0)), c.content);
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_RDONLY);
+        }
+        if (fd >= 0 && c.kind == GuardedKind::kFolder) {
+            struct stat status;
+            ASSERT_EQ(::fstat(fd, &status), 0);
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+        }
+        if (fd >= 0) ::close(fd);
     }
-    ::close(watch);
+    ::close(holder);
+    if (!root)
+        std::cout << "not tried (not root, which alone gives a link away): another user's link "
+                     "met relative to a judged folder\n";
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 //                   the tree, QD_SWAP_FOLDER naming the file, for a FIFO
 //                   that no one writes to, at an open of its content (an
 //                   O_PATH open, a look at the name, is let by)
+//   QD_SWAP_DEVICE  when set, as QD_SWAP_FIFO with a character device
+//                   (a copy of /dev/null, made as root) in place of the FIFO
 // once in the process's life. Built without the sanitizers: it wraps the
 // calls that their runtime wraps in the program too.
 #include <dirent.h>
@@ -26,6 +28,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +39,15 @@ bool swapped = false;
 // be told).
 bool openedPath(int dirfd, const char* path, char* out, size_t size) {
     if (!path) return false;
+    // A descriptor opened again through procfs opens what it holds: its
+    // path is the one the descriptor was opened by.
+    static const char again[] = "/proc/self/fd/";
+    if (strncmp(path, again, sizeof again - 1) == 0) {
+        const ssize_t n = readlink(path, out, size - 1);
+        if (n <= 0) return false;
+        out[n] = '\0';
+        return true;
+    }
     if (path[0] == '/') return snprintf(out, size, "%s", path) < int(size);
     char base[PATH_MAX];
     if (dirfd == AT_FDCWD) {
@@ -65,9 +77,12 @@ void swapTheFolder() {
     const char* folder = getenv("QD_SWAP_FOLDER");
     const char* aside = getenv("QD_SWAP_ASIDE");
     const char* link = getenv("QD_SWAP_LINK");
-    const bool fifo = getenv("QD_SWAP_FIFO") != nullptr;
+    const bool device = getenv("QD_SWAP_DEVICE") != nullptr;
+    const bool fifo = device || getenv("QD_SWAP_FIFO") != nullptr;
     if (!aside || (!fifo && !link) || rename(folder, aside) != 0 ||
-        (fifo ? mkfifo(folder, 0644) : symlink(link, folder)) != 0) {
+        (device ? mknod(folder, S_IFCHR | 0666, makedev(1, 3))
+         : fifo ? mkfifo(folder, 0644)
+                : symlink(link, folder)) != 0) {
         static const char failed[] = "swapfolder_preload: the swap failed\n";
         ssize_t ignored = write(2, failed, sizeof failed - 1);
         (void)ignored;
@@ -79,7 +94,7 @@ void swapTheFolder() {
 // only looks at the name (as a walk along a path does), and reads nothing.
 bool due(const char* when, int dirfd, const char* path, int flags) {
     const char* wanted = getenv("QD_SWAP_WHEN");
-    if (getenv("QD_SWAP_FIFO") && (flags & O_PATH)) return false;
+    if ((getenv("QD_SWAP_FIFO") || getenv("QD_SWAP_DEVICE")) && (flags & O_PATH)) return false;
     return !swapped && wanted && strcmp(wanted, when) == 0 && opensTheFolder(dirfd, path);
 }
 
