@@ -225,6 +225,9 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     // The first global made on a fresh context became the context's own:
     // the context is left as fresh as it came.
     if (!contextHadGlobal) jse::releaseContextGlobal(cx);
+    // Nothing the engine keeps for the caller's frames holds the method's
+    // global: what the call left is garbage.
+    jse::forgetFramesSavedByWork(cx);
     // A method that ran out of memory has failed, and what it held is
     // garbage now, collected before the caller's next allocation fails.
     jse::outOfMemoryIsOver(cx, callerFailures);

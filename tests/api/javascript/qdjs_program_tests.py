@@ -2375,6 +2375,53 @@ class CatchableErrors(QdjsTest):
                 self.expect_script(text, stdout, stderr + EVALUATION_FAILED, 101)
 
 
+    # A value whose conversion to a string throws, for the writers.
+    THROWS_ON_CONVERSION = ("var bad = {toString: function () {\n"
+                            "  throw new RangeError('no text for you');\n}};\n")
+
+    def test_a_writer_fails_with_what_the_conversion_threw(self):
+        """print and its siblings pass on what an argument's toString threw,
+        caught as it was thrown, or reported where it was thrown, after the
+        arguments before it were written; a symbol fails with the engine's
+        own error."""
+        thrown = b"RangeError: no text for you"
+        # The blank after the first argument is written before the second.
+        for writer, out, err in [("print", b"a ", b""), ("writeln", b"a ", b""),
+                                 ("write", b"a ", b""), ("writeError", b"", b"a"),
+                                 ("writelnError", b"", b"a")]:
+            with self.subTest(writer=writer):
+                self.expect_script(
+                    self.THROWS_ON_CONVERSION +
+                    "try { %s('a', bad, 'b'); } catch (e) {\n"
+                    "  print('|caught', e instanceof RangeError, e.message);\n}\n"
+                    "%s('a', bad);\n" % (writer, writer),
+                    out + b"|caught true no text for you\n" + out, err + err +
+                    report(b"s.js", 2, thrown) + EVALUATION_FAILED, 101)
+        self.expect_script("try { print(Symbol('s')); } catch (e) { print(e); }\n",
+                           b"TypeError: can't convert symbol to string\n")
+        self.expect_script("print({toString: function () { throw 'plain'; }});\n", b"",
+                           report(b"s.js", 1, b"uncaught exception: plain") + EVALUATION_FAILED,
+                           101)
+
+    def test_a_method_that_prints_a_value_that_throws_fails_with_it(self):
+        """The same in a stored method, confined and trusted: its call fails
+        with the thrown error, not with a line about the argument."""
+        text = ("include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+                "storeClass(s, className, []);\n"
+                "storeMethod(s, className, 'prints', 'function prints(server, a) {\\n'\n"
+                "            + '  print({toString: function () { throw new RangeError(\"no text"
+                " for you\"); }});\\n}\\n', [], {QD_DC_Static: 'true'});\n"
+                "s.raw = false; print(failures.join('\\n'));\n"
+                "var r = s.call({classname: className, methodname: 'prints', parameters: {}});\n"
+                "print(reasons(r.error));\n")
+        with self.class_store_server() as (port, env):
+            for trust in ["0", "1"]:
+                with self.subTest(trusted=trust):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    self.expect_script(
+                        text % (SERVER_HELPERS, port, "Printing" + trust),
+                        b"\n20010:3 RangeError: no text for you, 70015:8 prints\n", env=env)
+
 class Include(QdjsTest):
     def test_relative_names_are_found_in_the_main_script_directory(self):
         self.script("lib/lib.js", "var fromLib = 'lib';\n'value of lib';\n")
@@ -3086,6 +3133,43 @@ class MemoryAcrossStoredMethods(QdjsTest):
             cases += [(trust, [size, "echo"], every_turn, b"") for trust in ["0", "1"]]
             self.run_with_classes(self.NEAR_THE_LIMIT, cases, status=0,
                                   options=["-maxmemory", str(heap)])
+
+    # A method that makes 50,000 objects, hangs them on an object of its
+    # global (argv[1]: its Object.prototype, or the prototype of the server
+    # object it is handed) and makes a promise it leaves pending. The script
+    # counts the objects that fit in its heap (its room) before the first of
+    # three calls and after each, and says whether the room after each is at
+    # least 99% of the room before.
+    KEEPS_ON_ITS_GLOBAL = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'keeps', 'function keeps(server, a) {\\n'\n"
+        "            + '  var made = []; for (var i = 0; i < 50000; i++) made.push({i: i});\\n'\n"
+        "            + '  ' + argv[1] + '.kept = made;\\n  new Promise(function () {});\\n}\\n',\n"
+        "            [], {QD_DC_Static: 'true'});\n"
+        "s.raw = false; print(failures.join('\\n'));\n"
+        "function room() {\n"
+        "  var r = []; try { for (;;) r.push({}); } catch (e) { }\n"
+        "  var n = r.length; r = null; return n;\n}\n"
+        "var before = room(), kept = [];\n"
+        "for (var c = 0; c < 3; c++) {\n"
+        "  var result = s.call({classname: className, methodname: 'keeps', parameters: {}});\n"
+        "  if (result.error.error()) print(reasons(result.error));\n"
+        "  kept.push(room() >= before * 0.99);\n}\n"
+        "print('room kept ' + kept);\n")
+
+    def test_a_method_that_hangs_what_it_made_on_its_global_leaves_it_behind(self):
+        """What a method hangs on its own global, with a promise left
+        pending, is garbage once the call ends: the caller's room after each
+        of three calls is what it was before them (where the engine's frames
+        saved for the promise's place kept the method's global, the room fell
+        by a quarter)."""
+        self.run_with_classes(
+            self.KEEPS_ON_ITS_GLOBAL,
+            [(trust, [holder], b"\nroom kept true,true,true\n", b"")
+             for trust in ["0", "1"]
+             for holder in ["Object.prototype", "Object.getPrototypeOf(server)"]],
+            status=0)
 
     # The script fills the heap with strings it keeps until an allocation
     # fails at line 8, then fails again and again for 300 ms at least, until

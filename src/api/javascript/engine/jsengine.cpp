@@ -565,6 +565,25 @@ void collectZonesEarly(JSContext* cx, uint32_t maxHeapBytes) {
     if (thresholdMB < JS_GetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD))
         JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, thresholdMB);
 }
+// The engine moves what outlives a minor collection into the heap whatever
+// the limit (and stops using the nursery once the heap has passed it), so
+// a heap filled with live data ends past the limit by what the nursery
+// held then. The engine grows the nursery up to 16 MiB by how much of it
+// survives and by the share of the run its collections take, so that
+// excess changed from run to run with the time a turn took: at 8 MiB, a
+// script that filled the heap and let go of 15% of it had room for another
+// twentieth of the heap in most runs and none in some, as the nursery had
+// grown to 2 MiB. A nursery of at most a sixteenth of the heap bounds the
+// excess to that.
+constexpr uint32_t NURSERY_SHARE = 16;
+
+void boundTheNursery(JSContext* cx, uint32_t maxHeapBytes) {
+    const uint32_t least = JS_GetGCParameter(cx, JSGC_MIN_NURSERY_BYTES);
+    const uint32_t most = std::max(maxHeapBytes / NURSERY_SHARE, least);
+    if (most < JS_GetGCParameter(cx, JSGC_MAX_NURSERY_BYTES))
+        JS_SetGCParameter(cx, JSGC_MAX_NURSERY_BYTES, most);
+}
+
 // Code the engine's own interpreter began (a function's first calls, the
 // script, a block of it) moves on to the baseline interpreter at a loop turn
 // and leaves its first frame behind, with its local variables as they were
@@ -597,6 +616,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     // help, the engine's way holds for a while (outOfMemoryCallback).
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
     collectZonesEarly(cx, maxHeapBytes);
+    boundTheNursery(cx, maxHeapBytes);
     JS::SetOutOfMemoryCallback(cx, outOfMemoryCallback, nullptr);
     if (!JS::InitSelfHostedCode(cx)) {
         JS_DestroyContext(cx);
@@ -663,6 +683,12 @@ bool reportError(JSContext* cx, const char* format, ...) {
     va_end(args);
     if (!outOfMemoryPending(cx)) throwReport(cx, message, ErrorReport());
     return false;
+}
+
+bool thrownValuePending(JSContext* cx) {
+    JS::RootedValue pending(cx);
+    return JS_IsExceptionPending(cx) && JS_GetPendingException(cx, &pending) &&
+           !reportedErrorOf(pending) && !isOutOfMemory(cx, pending);
 }
 
 void reportPendingException(JSContext* cx, const char* fallbackFile, unsigned fallbackLine) {
@@ -826,6 +852,17 @@ void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller) {
     data->outOfMemory.failuresWhenOver =
         caller.callerFailed ? caller.failuresWhenOver : data->outOfMemory.failures;
     resumeFailure(cx, data->outOfMemory, caller.inProgress);
+}
+
+void forgetFramesSavedByWork(JSContext* cx) {
+    if (!JS::GetCurrentRealmOrNull(cx)) return;
+    // The engine flushes the saved frames of another realm before it looks
+    // at them; what the new capture makes (or fails to make, for want of
+    // memory) is of no use.
+    JS::AutoSaveExceptionState saved(cx);
+    JS::RootedObject stack(cx);
+    (void)JS::CaptureCurrentStack(cx, &stack, JS::StackCapture(JS::AllFrames()));
+    JS_ClearPendingException(cx);
 }
 
 void collectGarbage(JSContext* cx) {
