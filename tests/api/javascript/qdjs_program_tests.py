@@ -3223,6 +3223,109 @@ class MemoryAcrossStoredMethods(QdjsTest):
                     self.assertLess(after.count(b"entering GC\n"), 6)
 
 
+class PartFilesAroundACall(QdjsTest):
+    """The parts over 10,240 bytes of a multipart body that a stored method
+    splits are files of the temporary folder with a descriptor each: what a
+    call made of them is given back when it ends, and no end of qdjs leaves
+    one behind."""
+
+    # A body of argv[1] parts of 11,000 bytes each.
+    BODY = ("var piece = new Array(11001).join('x'), body = '';\n"
+            "for (var i = 0; i < +argv[1]; i++) body += '--B\\r\\nPart: ' + i + '\\r\\n\\r\\n'"
+            " + piece + '\\r\\n';\nbody += '--B--\\r\\n';\n")
+    # The method splits it and says how many parts it got; with argv[2] it
+    # hangs them on its Object.prototype and makes a promise it leaves
+    # pending as well. The script waits for a line before the call and
+    # after it, so that the test can count its descriptors there.
+    SPLITS_IN_A_CALL = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'splits', 'function splits(server, a) {\\n'\n"
+        "            + 'var split = new QD_API_Content(a.body).multipart({boundary: \"--B\"});\\n'\n"
+        "            + (argv[2] ? 'Object.prototype.kept = split; new Promise(function () {});\\n' : '')\n"
+        "            + 'a.body = split.contentpairs.length + \" \" + split.error.error();\\n}\\n',\n"
+        "            ['(Type: string)(Name: body)(Necessity: required)(InOut: inout)'],\n"
+        "            {QD_DC_Static: 'true'});\n"
+        "s.raw = false; print(failures.join('\\n'));\n" + BODY +
+        "print('before'); readln();\n"
+        "var r = s.call({classname: className, methodname: 'splits', parameters: {body: body}});\n"
+        "print(reasons(r.error) + '|' + r.parameters.body); readln();\n")
+
+    @staticmethod
+    def descriptors(pid):
+        """The targets of the process's descriptors, by number."""
+        fds = "/proc/%d/fd" % pid
+        targets = {}
+        for fd in os.listdir(fds):
+            try:
+                targets[fd] = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                pass  # closed meanwhile
+        return targets
+
+    @staticmethod
+    def part_files(targets):
+        return sorted(t for t in targets.values()
+                      if os.path.basename(t).startswith("qdpart"))
+
+    def start(self, args, env):
+        return subprocess.Popen(["qdjs"] + args, executable=QDJS, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir,
+                                env=env)
+
+    def test_a_call_gives_back_the_descriptors_and_files_of_its_parts(self):
+        """The caller's descriptors after a call that split 150 parts are
+        those it had before the call, none of them a part file, confined and
+        trusted, with the parts dropped or hung on the method's global with a
+        promise (where they stayed with the caller until its next full
+        collection, or for good)."""
+        with self.class_store_server() as (port, env):
+            for run, (trust, keep) in enumerate([(t, k) for t in "01" for k in ["", "keep"]]):
+                with self.subTest(trusted=trust, keep=keep):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    name = self.script("s.js", self.SPLITS_IN_A_CALL %
+                                       (SERVER_HELPERS, port, "Splits%d" % run))
+                    with self.start([name, "150", keep], env) as qdjs:
+                        self.assertEqual(qdjs.stdout.readline(), b"\n")
+                        self.assertEqual(qdjs.stdout.readline(), b"before\n")
+                        before = self.descriptors(qdjs.pid)
+                        qdjs.stdin.write(b"\n")
+                        qdjs.stdin.flush()
+                        self.assertEqual(qdjs.stdout.readline(), b"|150 false\n")
+                        after = self.descriptors(qdjs.pid)
+                        qdjs.stdin.write(b"\n")
+                        qdjs.stdin.flush()
+                        out, err = qdjs.communicate(timeout=WAIT)
+                    self.assertEqual((out, err, qdjs.returncode), (b"", b"", 0))
+                    self.assertEqual((len(after), self.part_files(after)), (len(before), []))
+
+    def test_no_end_of_qdjs_leaves_a_part_file_behind(self):
+        """A script that holds parts and ends by exit() (as off its end)
+        leaves none of their files in the temporary folder: each is removed
+        once it is open, while the script still reads it whole."""
+        text = (self.BODY +
+                "var split = new QD_API_Content(body).multipart({boundary: '--B'});\n"
+                "print(split.contentpairs.length); readln();\n"
+                "var first = split.contentpairs[0].content, n = 0, got;\n"
+                "while ((got = first.read(4096)).length) n += got.length;\n"
+                "print(n);\nif (argv[2]) exit(3);\n")
+        env = dict(os.environ, HOME=self.dir, TZ="UTC", LC_ALL="C")
+        for ending, status in [("exit", 3), ("", 0)]:
+            with self.subTest(ending=ending):
+                name = self.script("s.js", text)
+                with self.start([name, "5", ending], env) as qdjs:
+                    self.assertEqual(qdjs.stdout.readline(), b"5\n")
+                    held = self.part_files(self.descriptors(qdjs.pid))
+                    qdjs.stdin.write(b"\n")
+                    qdjs.stdin.flush()
+                    out, err = qdjs.communicate(timeout=WAIT)
+                self.assertEqual((out, err, qdjs.returncode), (b"11000\n", b"", status))
+                self.assertEqual(len(held), 5)
+                names = [t[:-len(" (deleted)")] if t.endswith(" (deleted)") else t for t in held]
+                self.assertEqual([n for n in names if os.path.exists(n)], [])
+                self.assertEqual(held, [n + " (deleted)" for n in names])
+
+
 class MessageTexts(QdjsTest):
     """Reasons read as sentences from the message file beside the program."""
 
