@@ -2208,9 +2208,12 @@ class Promises(QdjsTest):
                 self.expect_script(text, stdout, b"", status)
 
     def test_the_heap_limit_ends_a_greedy_job(self):
+        """The report names the line of the job where the failure began, as
+        for a function the script calls (not the line where the promise the
+        job rejected was made)."""
         name = self.script("m.js", "Promise.resolve().then(function () {\n" + Memory.GREEDY + "});\n")
         self.expect(["-maxmemory", "16777216", name], b"",
-                    report(b"m.js", 1, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
+                    report(b"m.js", 3, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
 
     def test_top_level_await_is_a_syntax_error(self):
         self.expect_script("await null;\n", b"",
@@ -2828,6 +2831,24 @@ class Memory(QdjsTest):
                            b"caught out of memory\ncollected\n",
                            report(b"s.js", 7, b"uncaught exception: out of memory") + EVALUATION_FAILED,
                            101)
+
+    def test_an_out_of_memory_caught_across_an_await_names_where_it_began(self):
+        """A function that catches its out of memory at line 2, keeps what
+        it made and fails again at line 4: the report names line 2, with an
+        await between or without, and when the handler of the rejection at
+        line 6 fails as well (the report named the line of the rejection)."""
+        text = ("%sfunction f() {\n"
+                "  var keep = []; try { for (;;) keep.push({n: keep.length}); } catch (e) { }\n"
+                "  %s;\n"
+                "  for (;;) keep.push({n: keep.length});\n}\n"
+                "%s\n")
+        handler = "f().catch(function (e) { var more = []; for (;;) more.push([e]); });"
+        for head, between, call in [("", "0", "f();"), ("async ", "await 0", "f();"),
+                                    ("async ", "await 0", handler)]:
+            with self.subTest(head=head, call=call):
+                self.expect_script(text % (head, between, call), b"",
+                                   report(b"s.js", 2, b"uncaught exception: out of memory") +
+                                   EVALUATION_FAILED, 101)
 
     def test_the_earliest_out_of_memory_rejection_is_reported(self):
         """Of the rejections left unhandled, the earliest that carries the

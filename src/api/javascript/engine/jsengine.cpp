@@ -475,14 +475,6 @@ ErrorReport outOfMemoryPlace(JSContext* cx) {
     return place;
 }
 
-// An out of memory thrown where it happened (a rejection's reason keeps the
-// stack of its rejection instead).
-bool unplacedOutOfMemory(JSContext* cx, JS::HandleValue pending) {
-    if (!isOutOfMemory(cx, pending)) return false;
-    JS::ExceptionStack exception(cx);
-    return JS::GetPendingExceptionStack(cx, &exception) && !exception.stack();
-}
-
 // Whether the pending exception is the engine's out of memory.
 bool outOfMemoryPending(JSContext* cx) {
     JS::RootedValue pending(cx);
@@ -501,9 +493,13 @@ void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine 
             return;
         }
     }
-    // Taken first: describing the exception allocates, and may fail too.
-    const ErrorReport failedAt =
-        unplacedOutOfMemory(cx, pending) ? outOfMemoryPlace(cx) : ErrorReport();
+    // Taken first: describing the exception allocates, and may fail too. An
+    // out of memory whose failure is still in progress names where that
+    // began, whether it was thrown there or became a rejection's reason
+    // later (an async function that caught it, kept what it made and failed
+    // again after an await, or the handler of that rejection): the stack
+    // of the rejection names only where the failure went on.
+    const ErrorReport failedAt = isOutOfMemory(cx, pending) ? outOfMemoryPlace(cx) : ErrorReport();
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
