@@ -23,14 +23,14 @@ import tempfile
 
 SCRIPTS = {
     "short-lived objects":
-        "var n = 0;\nfor (var i = 0; i < 3000000; i++) { var o = {i: i, s: [i]}; n += o.i & 1; }\n"
+        "var n = 0;\nfor (var i = 0; i < 30000000; i++) { var o = {i: i, s: [i]}; n += o.i & 1; }\n"
         "print(n);\n",
     "keeps a tenth":
-        "var keep = [];\nfor (var i = 0; i < 1500000; i++) {\n"
+        "var keep = [];\nfor (var i = 0; i < 15000000; i++) {\n"
         "  var o = {i: i}; if (i % 10 == 0) keep.push(o);\n"
         "  if (keep.length > 40000) keep = [];\n}\nprint(keep.length);\n",
     "strings":
-        "var total = 0;\nfor (var i = 0; i < 1000000; i++) total += ('x' + i + 'y').length;\n"
+        "var total = 0;\nfor (var i = 0; i < 5000000; i++) total += ('x' + i + 'y').length;\n"
         "print(total);\n",
 }
 HEAPS = {"8 MiB": [], "64 MiB": ["-maxmemory", "67108864"]}

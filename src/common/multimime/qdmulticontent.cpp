@@ -24,7 +24,7 @@ void deletePairs(Array<ContentPair>& pairs) {
 std::atomic<int> ContentImpl_TmpFile::live_{0};
 
 // The descriptor opened on the part is all the content needs: its name goes
-// at once, so that no end of the process (exit, a crash, a signal) leaves
+// at once, so that no end of the process (exit, a signal) leaves
 // the file behind, and its bytes go with the last descriptor.
 ContentImpl_TmpFile::ContentImpl_TmpFile(const RString& path)
     : ContentImpl_File(path.c_str()), path_(path) {

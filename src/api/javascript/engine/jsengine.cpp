@@ -561,6 +561,7 @@ void collectZonesEarly(JSContext* cx, uint32_t maxHeapBytes) {
     if (thresholdMB < JS_GetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD))
         JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, thresholdMB);
 }
+
 // The engine moves what outlives a minor collection into the heap whatever
 // the limit (and stops using the nursery once the heap has passed it), so
 // a heap filled with live data ends past the limit by what the nursery
