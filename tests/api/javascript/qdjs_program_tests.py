@@ -3320,6 +3320,40 @@ class PartFilesAroundACall(QdjsTest):
                     self.assertEqual((out, err, qdjs.returncode), (b"", b"", 0))
                     self.assertEqual((len(after), self.part_files(after)), (len(before), []))
 
+    def test_a_split_that_ran_out_of_descriptors_leaves_the_caller_its_own(self):
+        """Under a limit of 96 descriptors a method's split of 150 parts ends
+        with an error, and the caller opens 40 files after the call (where
+        the parts kept what the split got until the caller's next full
+        collection, and the caller's opens failed)."""
+        text = ("include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+                "storeClass(s, className, []);\n"
+                "storeMethod(s, className, 'splits', 'function splits(server, a) {\\n'\n"
+                "            + 'var split = new QD_API_Content(a.body).multipart({boundary: \"--B\"});\\n'\n"
+                "            + 'a.body = String(split.error.error());\\n}\\n',\n"
+                "            ['(Type: string)(Name: body)(Necessity: required)(InOut: inout)'],\n"
+                "            {QD_DC_Static: 'true'});\n"
+                "s.raw = false; print(failures.join('\\n'));\n" + self.BODY +
+                "var r = s.call({classname: className, methodname: 'splits', parameters: {body: body}});\n"
+                "print(reasons(r.error) + '|' + r.parameters.body);\n"
+                "var opened = [];\n"
+                "for (var i = 0; i < 40; i++) opened.push(new File('f' + i).open('w'));\n"
+                "print(opened.indexOf(false));\n")
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+
+        def few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (96, hard))
+
+        with self.class_store_server() as (port, env):
+            for run, trust in enumerate("01"):
+                with self.subTest(trusted=trust):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    name = self.script("s.js", text % (SERVER_HELPERS, port, "Few%d" % run))
+                    result = subprocess.run(["qdjs", name, "150"], executable=QDJS,
+                                            capture_output=True, cwd=self.dir, env=env,
+                                            preexec_fn=few_descriptors, timeout=WAIT)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"\n|true\n-1\n", b"", 0))
+
     def test_no_end_of_qdjs_leaves_a_part_file_behind(self):
         """A script that holds parts and ends by exit() (as off its end)
         leaves none of their files in the temporary folder: each is removed
