@@ -71,6 +71,18 @@ def process_state(pid):
         return "gone"
 
 
+_DYNAMIC_TYPES_CHECKED = []
+
+
+def checks_dynamic_types():
+    """Whether qdjs was built with the sanitizer's check of the dynamic type
+    of objects (their vptr), which needs descriptors of its own."""
+    if not _DYNAMIC_TYPES_CHECKED:
+        with open(QDJS, "rb") as f:
+            _DYNAMIC_TYPES_CHECKED.append(b"__ubsan_handle_dynamic_type_cache_miss" in f.read())
+    return _DYNAMIC_TYPES_CHECKED[0]
+
+
 def fatal(message):
     return b"qdjs. Fatal error: " + message + b"\nqdjs terminated with exit code 101.\n"
 
@@ -3338,6 +3350,9 @@ class PartFilesAroundACall(QdjsTest):
                 "var opened = [];\n"
                 "for (var i = 0; i < 40; i++) opened.push(new File('f' + i).open('w'));\n"
                 "print(opened.indexOf(false));\n")
+        if checks_dynamic_types():
+            self.skipTest("the sanitizer's check of an object's type opens a pipe, which "
+                          "the exhausted descriptors refuse: it reports every object as bad")
         hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
 
         def few_descriptors():
