@@ -14,6 +14,7 @@
 #include "api/ssp/cplusplus/qd_dc_api.h"
 #include "api/ssp/cplusplus/qd_dc_api_parameters.h"
 #include "common/errorhandler/universalerror.h"
+#include "common/multimime/qdmulticontent.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/sortedmap.h"
 #include "common/utils/verbose.h"
@@ -196,6 +197,7 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     // go on after it as they were.
     const jse::OutOfMemoryMark callerFailures = jse::outOfMemoryMark(cx);
     jse::outOfMemoryBegins(cx);
+    const int partFilesBefore = ContentImpl_TmpFile::live();
     // The caller's jobs wait outside the method, and the method's own stay in it.
     jse::JobQueueScope jobs(cx);
 
@@ -225,6 +227,17 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     // The first global made on a fresh context became the context's own:
     // the context is left as fresh as it came.
     if (!contextHadGlobal) jse::releaseContextGlobal(cx);
+    // Nothing the engine keeps for the caller's frames holds the method's
+    // global: what the call left is garbage.
+    jse::forgetFramesSavedByWork(cx);
+    // The parts of a multipart body the method split hold a descriptor and
+    // their bytes on disk each, which only their collection gives back: a
+    // call that made some collects what it left, so that the caller has its
+    // descriptors and disk back as it has its heap.
+    if (ContentImpl_TmpFile::live() > partFilesBefore) {
+        methodGlobal = JavaScriptObjectPtr();
+        jse::collectGarbage(cx);
+    }
     // A method that ran out of memory has failed, and what it held is
     // garbage now, collected before the caller's next allocation fails.
     jse::outOfMemoryIsOver(cx, callerFailures);

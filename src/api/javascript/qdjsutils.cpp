@@ -118,8 +118,12 @@ bool QDJS_Utils::write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* c
             streamContent(*content, cb);
             continue;
         }
-        if (!jse::valueToBytes(cx, args[i], bytes))
+        if (!jse::valueToBytes(cx, args[i], bytes)) {
+            // What a conversion threw is the failure; a report made in it
+            // (a class's conversion that refused) is followed by this one.
+            if (jse::thrownValuePending(cx)) return false;
             return jse::reportError(cx, "write: invalid argument");
+        }
         cb->write(bytes.data(), static_cast<int>(bytes.size()));
     }
     return true;

@@ -21,11 +21,19 @@ void deletePairs(Array<ContentPair>& pairs) {
     pairs.clear();
 }
 
+std::atomic<int> ContentImpl_TmpFile::live_{0};
+
+// The descriptor opened on the part is all the content needs: its name goes
+// at once, so that no end of the process (exit, a signal) leaves
+// the file behind, and its bytes go with the last descriptor.
 ContentImpl_TmpFile::ContentImpl_TmpFile(const RString& path)
-    : ContentImpl_File(path.c_str()), path_(path) {}
+    : ContentImpl_File(path.c_str()), path_(path) {
+    ::unlink(path_.c_str());
+    ++live_;
+}
 
 ContentImpl_TmpFile::~ContentImpl_TmpFile() {
-    ::unlink(path_.c_str());
+    --live_;
 }
 
 MultiPartBuffer::MultiPartBuffer(const HttpHeaderPtr& partHeader, const RString& folder)

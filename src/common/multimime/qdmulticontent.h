@@ -1,6 +1,7 @@
 #ifndef QD_COMMON_MULTIMIME_QDMULTICONTENT_H
 #define QD_COMMON_MULTIMIME_QDMULTICONTENT_H
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,17 +26,22 @@ struct ContentPair {
 // Deletes the contents and headers of the pairs and empties the array.
 void deletePairs(Array<ContentPair>& pairs);
 
-// A local file that is removed when the content goes: the store of a part
-// too large to keep in memory.
+// The store of a part too large to keep in memory: a local file opened and
+// removed at once, whose bytes the content's descriptor keeps until the
+// content goes.
 class ContentImpl_TmpFile : public ContentImpl_File {
   public:
     explicit ContentImpl_TmpFile(const RString& path);
     ~ContentImpl_TmpFile() override;
 
+    // The name the file had.
     const RString& path() const { return path_; }
+    // How many such contents (each with its descriptor) the process holds.
+    static int live() { return live_; }
 
   private:
     RString path_;
+    static std::atomic<int> live_;
 };
 
 // Told once when a collection ends, with its error (empty on success).

@@ -71,6 +71,18 @@ def process_state(pid):
         return "gone"
 
 
+_DYNAMIC_TYPES_CHECKED = []
+
+
+def checks_dynamic_types():
+    """Whether qdjs was built with the sanitizer's check of the dynamic type
+    of objects (their vptr), which needs descriptors of its own."""
+    if not _DYNAMIC_TYPES_CHECKED:
+        with open(QDJS, "rb") as f:
+            _DYNAMIC_TYPES_CHECKED.append(b"__ubsan_handle_dynamic_type_cache_miss" in f.read())
+    return _DYNAMIC_TYPES_CHECKED[0]
+
+
 def fatal(message):
     return b"qdjs. Fatal error: " + message + b"\nqdjs terminated with exit code 101.\n"
 
@@ -2208,9 +2220,12 @@ class Promises(QdjsTest):
                 self.expect_script(text, stdout, b"", status)
 
     def test_the_heap_limit_ends_a_greedy_job(self):
+        """The report names the line of the job where the failure began, as
+        for a function the script calls (not the line where the promise the
+        job rejected was made)."""
         name = self.script("m.js", "Promise.resolve().then(function () {\n" + Memory.GREEDY + "});\n")
         self.expect(["-maxmemory", "16777216", name], b"",
-                    report(b"m.js", 1, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
+                    report(b"m.js", 3, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
 
     def test_top_level_await_is_a_syntax_error(self):
         self.expect_script("await null;\n", b"",
@@ -2374,6 +2389,53 @@ class CatchableErrors(QdjsTest):
             with self.subTest(text=text):
                 self.expect_script(text, stdout, stderr + EVALUATION_FAILED, 101)
 
+
+    # A value whose conversion to a string throws, for the writers.
+    THROWS_ON_CONVERSION = ("var bad = {toString: function () {\n"
+                            "  throw new RangeError('no text for you');\n}};\n")
+
+    def test_a_writer_fails_with_what_the_conversion_threw(self):
+        """print and its siblings pass on what an argument's toString threw,
+        caught as it was thrown, or reported where it was thrown, after the
+        arguments before it were written; a symbol fails with the engine's
+        own error."""
+        thrown = b"RangeError: no text for you"
+        # The blank after the first argument is written before the second.
+        for writer, out, err in [("print", b"a ", b""), ("writeln", b"a ", b""),
+                                 ("write", b"a ", b""), ("writeError", b"", b"a"),
+                                 ("writelnError", b"", b"a")]:
+            with self.subTest(writer=writer):
+                self.expect_script(
+                    self.THROWS_ON_CONVERSION +
+                    "try { %s('a', bad, 'b'); } catch (e) {\n"
+                    "  print('|caught', e instanceof RangeError, e.message);\n}\n"
+                    "%s('a', bad);\n" % (writer, writer),
+                    out + b"|caught true no text for you\n" + out, err + err +
+                    report(b"s.js", 2, thrown) + EVALUATION_FAILED, 101)
+        self.expect_script("try { print(Symbol('s')); } catch (e) { print(e); }\n",
+                           b"TypeError: can't convert symbol to string\n")
+        self.expect_script("print({toString: function () { throw 'plain'; }});\n", b"",
+                           report(b"s.js", 1, b"uncaught exception: plain") + EVALUATION_FAILED,
+                           101)
+
+    def test_a_method_that_prints_a_value_that_throws_fails_with_it(self):
+        """The same in a stored method, confined and trusted: its call fails
+        with the thrown error, not with a line about the argument."""
+        text = ("include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+                "storeClass(s, className, []);\n"
+                "storeMethod(s, className, 'prints', 'function prints(server, a) {\\n'\n"
+                "            + '  print({toString: function () { throw new RangeError(\"no text"
+                " for you\"); }});\\n}\\n', [], {QD_DC_Static: 'true'});\n"
+                "s.raw = false; print(failures.join('\\n'));\n"
+                "var r = s.call({classname: className, methodname: 'prints', parameters: {}});\n"
+                "print(reasons(r.error));\n")
+        with self.class_store_server() as (port, env):
+            for trust in ["0", "1"]:
+                with self.subTest(trusted=trust):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    self.expect_script(
+                        text % (SERVER_HELPERS, port, "Printing" + trust),
+                        b"\n20010:3 RangeError: no text for you, 70015:8 prints\n", env=env)
 
 class Include(QdjsTest):
     def test_relative_names_are_found_in_the_main_script_directory(self):
@@ -2782,6 +2844,24 @@ class Memory(QdjsTest):
                            report(b"s.js", 7, b"uncaught exception: out of memory") + EVALUATION_FAILED,
                            101)
 
+    def test_an_out_of_memory_caught_across_an_await_names_where_it_began(self):
+        """A function that catches its out of memory at line 2, keeps what
+        it made and fails again at line 4: the report names line 2, with an
+        await between or without, and when the handler of the rejection at
+        line 6 fails as well (the report named the line of the rejection)."""
+        text = ("%sfunction f() {\n"
+                "  var keep = []; try { for (;;) keep.push({n: keep.length}); } catch (e) { }\n"
+                "  %s;\n"
+                "  for (;;) keep.push({n: keep.length});\n}\n"
+                "%s\n")
+        handler = "f().catch(function (e) { var more = []; for (;;) more.push([e]); });"
+        for head, between, call in [("", "0", "f();"), ("async ", "await 0", "f();"),
+                                    ("async ", "await 0", handler)]:
+            with self.subTest(head=head, call=call):
+                self.expect_script(text % (head, between, call), b"",
+                                   report(b"s.js", 2, b"uncaught exception: out of memory") +
+                                   EVALUATION_FAILED, 101)
+
     def test_the_earliest_out_of_memory_rejection_is_reported(self):
         """Of the rejections left unhandled, the earliest that carries the
         out of memory is reported before a plain one that came first; once
@@ -3087,6 +3167,43 @@ class MemoryAcrossStoredMethods(QdjsTest):
             self.run_with_classes(self.NEAR_THE_LIMIT, cases, status=0,
                                   options=["-maxmemory", str(heap)])
 
+    # A method that makes 50,000 objects, hangs them on an object of its
+    # global (argv[1]: its Object.prototype, or the prototype of the server
+    # object it is handed) and makes a promise it leaves pending. The script
+    # counts the objects that fit in its heap (its room) before the first of
+    # three calls and after each, and says whether the room after each is at
+    # least 99% of the room before.
+    KEEPS_ON_ITS_GLOBAL = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'keeps', 'function keeps(server, a) {\\n'\n"
+        "            + '  var made = []; for (var i = 0; i < 50000; i++) made.push({i: i});\\n'\n"
+        "            + '  ' + argv[1] + '.kept = made;\\n  new Promise(function () {});\\n}\\n',\n"
+        "            [], {QD_DC_Static: 'true'});\n"
+        "s.raw = false; print(failures.join('\\n'));\n"
+        "function room() {\n"
+        "  var r = []; try { for (;;) r.push({}); } catch (e) { }\n"
+        "  var n = r.length; r = null; return n;\n}\n"
+        "var before = room(), kept = [];\n"
+        "for (var c = 0; c < 3; c++) {\n"
+        "  var result = s.call({classname: className, methodname: 'keeps', parameters: {}});\n"
+        "  if (result.error.error()) print(reasons(result.error));\n"
+        "  kept.push(room() >= before * 0.99);\n}\n"
+        "print('room kept ' + kept);\n")
+
+    def test_a_method_that_hangs_what_it_made_on_its_global_leaves_it_behind(self):
+        """What a method hangs on its own global, with a promise left
+        pending, is garbage once the call ends: the caller's room after each
+        of three calls is what it was before them (where the engine's frames
+        saved for the promise's place kept the method's global, the room fell
+        by a quarter)."""
+        self.run_with_classes(
+            self.KEEPS_ON_ITS_GLOBAL,
+            [(trust, [holder], b"\nroom kept true,true,true\n", b"")
+             for trust in ["0", "1"]
+             for holder in ["Object.prototype", "Object.getPrototypeOf(server)"]],
+            status=0)
+
     # The script fills the heap with strings it keeps until an allocation
     # fails at line 8, then fails again and again for 300 ms at least, until
     # a collection (a turn of 2 ms or more) came before a failure, or 3 s
@@ -3137,6 +3254,146 @@ class MemoryAcrossStoredMethods(QdjsTest):
                                       EVALUATION_FAILED, 101))
                     after = result.stdout.partition(b"unwinding\n")[2]
                     self.assertLess(after.count(b"entering GC\n"), 6)
+
+
+class PartFilesAroundACall(QdjsTest):
+    """The parts over 10,240 bytes of a multipart body that a stored method
+    splits are files of the temporary folder with a descriptor each: what a
+    call made of them is given back when it ends, and no end of qdjs leaves
+    one behind."""
+
+    # A body of argv[1] parts of 11,000 bytes each.
+    BODY = ("var piece = new Array(11001).join('x'), body = '';\n"
+            "for (var i = 0; i < +argv[1]; i++) body += '--B\\r\\nPart: ' + i + '\\r\\n\\r\\n'"
+            " + piece + '\\r\\n';\nbody += '--B--\\r\\n';\n")
+    # The method splits it and says how many parts it got; with argv[2] it
+    # hangs them on its Object.prototype and makes a promise it leaves
+    # pending as well. The script waits for a line before the call and
+    # after it, so that the test can count its descriptors there.
+    SPLITS_IN_A_CALL = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'splits', 'function splits(server, a) {\\n'\n"
+        "            + 'var split = new QD_API_Content(a.body).multipart({boundary: \"--B\"});\\n'\n"
+        "            + (argv[2] ? 'Object.prototype.kept = split; new Promise(function () {});\\n' : '')\n"
+        "            + 'a.body = split.contentpairs.length + \" \" + split.error.error();\\n}\\n',\n"
+        "            ['(Type: string)(Name: body)(Necessity: required)(InOut: inout)'],\n"
+        "            {QD_DC_Static: 'true'});\n"
+        "s.raw = false; print(failures.join('\\n'));\n" + BODY +
+        "print('before'); readln();\n"
+        "var r = s.call({classname: className, methodname: 'splits', parameters: {body: body}});\n"
+        "print(reasons(r.error) + '|' + r.parameters.body); readln();\n")
+
+    @staticmethod
+    def descriptors(pid):
+        """The targets of the process's descriptors, by number."""
+        fds = "/proc/%d/fd" % pid
+        targets = {}
+        for fd in os.listdir(fds):
+            try:
+                targets[fd] = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                pass  # closed meanwhile
+        return targets
+
+    @staticmethod
+    def part_files(targets):
+        return sorted(t for t in targets.values()
+                      if os.path.basename(t).startswith("qdpart"))
+
+    def start(self, args, env):
+        return subprocess.Popen(["qdjs"] + args, executable=QDJS, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir,
+                                env=env)
+
+    def test_a_call_gives_back_the_descriptors_and_files_of_its_parts(self):
+        """The caller's descriptors after a call that split 150 parts are
+        those it had before the call, none of them a part file, confined and
+        trusted, with the parts dropped or hung on the method's global with a
+        promise (where they stayed with the caller until its next full
+        collection, or for good)."""
+        with self.class_store_server() as (port, env):
+            for run, (trust, keep) in enumerate([(t, k) for t in "01" for k in ["", "keep"]]):
+                with self.subTest(trusted=trust, keep=keep):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    name = self.script("s.js", self.SPLITS_IN_A_CALL %
+                                       (SERVER_HELPERS, port, "Splits%d" % run))
+                    with self.start([name, "150", keep], env) as qdjs:
+                        self.assertEqual(qdjs.stdout.readline(), b"\n")
+                        self.assertEqual(qdjs.stdout.readline(), b"before\n")
+                        before = self.descriptors(qdjs.pid)
+                        qdjs.stdin.write(b"\n")
+                        qdjs.stdin.flush()
+                        self.assertEqual(qdjs.stdout.readline(), b"|150 false\n")
+                        after = self.descriptors(qdjs.pid)
+                        qdjs.stdin.write(b"\n")
+                        qdjs.stdin.flush()
+                        out, err = qdjs.communicate(timeout=WAIT)
+                    self.assertEqual((out, err, qdjs.returncode), (b"", b"", 0))
+                    self.assertEqual((len(after), self.part_files(after)), (len(before), []))
+
+    def test_a_split_that_ran_out_of_descriptors_leaves_the_caller_its_own(self):
+        """Under a limit of 96 descriptors a method's split of 150 parts ends
+        with an error, and the caller opens 40 files after the call (where
+        the parts kept what the split got until the caller's next full
+        collection, and the caller's opens failed)."""
+        text = ("include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+                "storeClass(s, className, []);\n"
+                "storeMethod(s, className, 'splits', 'function splits(server, a) {\\n'\n"
+                "            + 'var split = new QD_API_Content(a.body).multipart({boundary: \"--B\"});\\n'\n"
+                "            + 'a.body = String(split.error.error());\\n}\\n',\n"
+                "            ['(Type: string)(Name: body)(Necessity: required)(InOut: inout)'],\n"
+                "            {QD_DC_Static: 'true'});\n"
+                "s.raw = false; print(failures.join('\\n'));\n" + self.BODY +
+                "var r = s.call({classname: className, methodname: 'splits', parameters: {body: body}});\n"
+                "print(reasons(r.error) + '|' + r.parameters.body);\n"
+                "var opened = [];\n"
+                "for (var i = 0; i < 40; i++) opened.push(new File('f' + i).open('w'));\n"
+                "print(opened.indexOf(false));\n")
+        if checks_dynamic_types():
+            self.skipTest("the sanitizer's check of an object's type opens a pipe, which "
+                          "the exhausted descriptors refuse: it reports every object as bad")
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+
+        def few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (96, hard))
+
+        with self.class_store_server() as (port, env):
+            for run, trust in enumerate("01"):
+                with self.subTest(trusted=trust):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    name = self.script("s.js", text % (SERVER_HELPERS, port, "Few%d" % run))
+                    result = subprocess.run(["qdjs", name, "150"], executable=QDJS,
+                                            capture_output=True, cwd=self.dir, env=env,
+                                            preexec_fn=few_descriptors, timeout=WAIT)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"\n|true\n-1\n", b"", 0))
+
+    def test_no_end_of_qdjs_leaves_a_part_file_behind(self):
+        """A script that holds parts and ends by exit() (as off its end)
+        leaves none of their files in the temporary folder: each is removed
+        once it is open, while the script still reads it whole."""
+        text = (self.BODY +
+                "var split = new QD_API_Content(body).multipart({boundary: '--B'});\n"
+                "print(split.contentpairs.length); readln();\n"
+                "var first = split.contentpairs[0].content, n = 0, got;\n"
+                "while ((got = first.read(4096)).length) n += got.length;\n"
+                "print(n);\nif (argv[2]) exit(3);\n")
+        env = dict(os.environ, HOME=self.dir, TZ="UTC", LC_ALL="C")
+        for ending, status in [("exit", 3), ("", 0)]:
+            with self.subTest(ending=ending):
+                name = self.script("s.js", text)
+                with self.start([name, "5", ending], env) as qdjs:
+                    self.assertEqual(qdjs.stdout.readline(), b"5\n")
+                    held = self.part_files(self.descriptors(qdjs.pid))
+                    qdjs.stdin.write(b"\n")
+                    qdjs.stdin.flush()
+                    out, err = qdjs.communicate(timeout=WAIT)
+                self.assertEqual((out, err, qdjs.returncode), (b"11000\n", b"", status))
+                self.assertEqual(len(held), 5)
+                names = [t[:-len(" (deleted)")] if t.endswith(" (deleted)") else t for t in held]
+                self.assertEqual([n for n in names if os.path.exists(n)], [])
+                self.assertEqual(held, [n + " (deleted)" for n in names])
 
 
 class MessageTexts(QdjsTest):

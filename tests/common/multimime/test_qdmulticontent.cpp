@@ -50,6 +50,24 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return names;
 }
 
+// The descriptors of this process open on a file that had the path and has
+// been removed since.
+std::vector<int> descriptorsOnRemoved(const std::string& path) {
+    std::vector<int> fds;
+    const std::string removed = path + " (deleted)";
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, size_t(n)) == removed) fds.push_back(atoi(e->d_name));
+        }
+        closedir(d);
+    }
+    return fds;
+}
+
 class MultiPartContentTest : public LoopTest {
   protected:
     void SetUp() override {
@@ -105,11 +123,18 @@ TEST_F(MultiPartContentTest, LargerThan10240BytesGoesToAPrivateFileRemovedWithIt
     auto* file = dynamic_cast<ContentImpl_TmpFile*>(pairs[1].content->impl().get());
     ASSERT_NE(file, nullptr);
     const std::string path = file->path().c_str();
-    EXPECT_EQ(path.rfind(dir_ + "/", 0), 0u);
+    EXPECT_EQ(path.rfind(dir_ + "/qdpart", 0), 0u);
+    // The part file is removed as soon as it is open: its one descriptor
+    // keeps it, private to the user, and the folder holds nothing.
     struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+    const std::vector<int> fds = descriptorsOnRemoved(path);
+    ASSERT_EQ(fds.size(), 1u);
+    ASSERT_EQ(fstat(fds[0], &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(filesIn(dir_).size(), 1u);  // the spill file became the part file
+    EXPECT_EQ(st.st_nlink, 0u);
+    EXPECT_TRUE(filesIn(dir_).empty());
+    EXPECT_EQ(ContentImpl_TmpFile::live(), 1);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(pairs[i].content->length(), int(payloads[size_t(i)].size()));
         std::string got;
@@ -117,7 +142,8 @@ TEST_F(MultiPartContentTest, LargerThan10240BytesGoesToAPrivateFileRemovedWithIt
         EXPECT_EQ(got, payloads[size_t(i)]);
     }
     deletePairs(pairs);
-    EXPECT_NE(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(descriptorsOnRemoved(path).empty());
+    EXPECT_EQ(ContentImpl_TmpFile::live(), 0);
     EXPECT_TRUE(filesIn(dir_).empty());
 }
 
@@ -132,7 +158,7 @@ TEST_F(MultiPartContentTest, PartsAroundOnePassArriveWhole) {
     ASSERT_TRUE(collectBody(payloads, collector));
     Array<ContentPair> pairs = collector.pairs();
     ASSERT_EQ(pairs.count(), int(payloads.size()));
-    EXPECT_EQ(filesIn(dir_).size(), payloads.size());
+    EXPECT_TRUE(filesIn(dir_).empty());
     for (size_t i = 0; i < payloads.size(); ++i) {
         SCOPED_TRACE(i);
         auto* file = dynamic_cast<ContentImpl_TmpFile*>(pairs[int(i)].content->impl().get());
@@ -140,6 +166,7 @@ TEST_F(MultiPartContentTest, PartsAroundOnePassArriveWhole) {
         const std::string name = file->path().c_str();
         EXPECT_EQ(name.rfind(dir_ + "/qdpart", 0), 0u);
         EXPECT_EQ(name.size(), dir_.size() + 13);
+        EXPECT_EQ(descriptorsOnRemoved(name).size(), 1u);
         std::string got;
         ASSERT_TRUE(readAll(*pairs[int(i)].content->impl(), 70000, got));
         EXPECT_TRUE(got == payloads[i]);

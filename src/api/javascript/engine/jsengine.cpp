@@ -477,14 +477,6 @@ ErrorReport outOfMemoryPlace(JSContext* cx) {
     return place;
 }
 
-// An out of memory thrown where it happened (a rejection's reason keeps the
-// stack of its rejection instead).
-bool unplacedOutOfMemory(JSContext* cx, JS::HandleValue pending) {
-    if (!isOutOfMemory(cx, pending)) return false;
-    JS::ExceptionStack exception(cx);
-    return JS::GetPendingExceptionStack(cx, &exception) && !exception.stack();
-}
-
 // Whether the pending exception is the engine's out of memory.
 bool outOfMemoryPending(JSContext* cx) {
     JS::RootedValue pending(cx);
@@ -503,9 +495,13 @@ void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine 
             return;
         }
     }
-    // Taken first: describing the exception allocates, and may fail too.
-    const ErrorReport failedAt =
-        unplacedOutOfMemory(cx, pending) ? outOfMemoryPlace(cx) : ErrorReport();
+    // Taken first: describing the exception allocates, and may fail too. An
+    // out of memory whose failure is still in progress names where that
+    // began, whether it was thrown there or became a rejection's reason
+    // later (an async function that caught it, kept what it made and failed
+    // again after an await, or the handler of that rejection): the stack
+    // of the rejection names only where the failure went on.
+    const ErrorReport failedAt = isOutOfMemory(cx, pending) ? outOfMemoryPlace(cx) : ErrorReport();
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
@@ -567,6 +563,26 @@ void collectZonesEarly(JSContext* cx, uint32_t maxHeapBytes) {
     if (thresholdMB < JS_GetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD))
         JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, thresholdMB);
 }
+
+// The engine moves what outlives a minor collection into the heap whatever
+// the limit (and stops using the nursery once the heap has passed it), so
+// a heap filled with live data ends past the limit by what the nursery
+// held then. The engine grows the nursery up to 16 MiB by how much of it
+// survives and by the share of the run its collections take, so that
+// excess changed from run to run with the time a turn took: at 8 MiB, a
+// script that filled the heap and let go of 15% of it had room for another
+// twentieth of the heap in most runs and none in some, as the nursery had
+// grown to 2 MiB. A nursery of at most a sixteenth of the heap bounds the
+// excess to that.
+constexpr uint32_t NURSERY_SHARE = 16;
+
+void boundTheNursery(JSContext* cx, uint32_t maxHeapBytes) {
+    const uint32_t least = JS_GetGCParameter(cx, JSGC_MIN_NURSERY_BYTES);
+    const uint32_t most = std::max(maxHeapBytes / NURSERY_SHARE, least);
+    if (most < JS_GetGCParameter(cx, JSGC_MAX_NURSERY_BYTES))
+        JS_SetGCParameter(cx, JSGC_MAX_NURSERY_BYTES, most);
+}
+
 // Code the engine's own interpreter began (a function's first calls, the
 // script, a block of it) moves on to the baseline interpreter at a loop turn
 // and leaves its first frame behind, with its local variables as they were
@@ -664,6 +680,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     // help, the engine's way holds for a while (outOfMemoryCallback).
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
     collectZonesEarly(cx, maxHeapBytes);
+    boundTheNursery(cx, maxHeapBytes);
     JS::SetOutOfMemoryCallback(cx, outOfMemoryCallback, nullptr);
     if (!JS::InitSelfHostedCode(cx)) {
         JS_DestroyContext(cx);
@@ -730,6 +747,12 @@ bool reportError(JSContext* cx, const char* format, ...) {
     va_end(args);
     if (!outOfMemoryPending(cx)) throwReport(cx, message, ErrorReport());
     return false;
+}
+
+bool thrownValuePending(JSContext* cx) {
+    JS::RootedValue pending(cx);
+    return JS_IsExceptionPending(cx) && JS_GetPendingException(cx, &pending) &&
+           !reportedErrorOf(pending) && !isOutOfMemory(cx, pending);
 }
 
 void reportPendingException(JSContext* cx, const char* fallbackFile, unsigned fallbackLine) {
@@ -893,6 +916,17 @@ void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller) {
     data->outOfMemory.failuresWhenOver =
         caller.callerFailed ? caller.failuresWhenOver : data->outOfMemory.failures;
     resumeFailure(cx, data->outOfMemory, caller.inProgress);
+}
+
+void forgetFramesSavedByWork(JSContext* cx) {
+    if (!JS::GetCurrentRealmOrNull(cx)) return;
+    // The engine flushes the saved frames of another realm before it looks
+    // at them; what the new capture makes (or fails to make, for want of
+    // memory) is of no use.
+    JS::AutoSaveExceptionState saved(cx);
+    JS::RootedObject stack(cx);
+    (void)JS::CaptureCurrentStack(cx, &stack, JS::StackCapture(JS::AllFrames()));
+    JS_ClearPendingException(cx);
 }
 
 void collectGarbage(JSContext* cx) {

@@ -72,6 +72,13 @@ void setGCObserver(JSContext* cx, GCObserver observer);
 [[nodiscard]] bool reportError(JSContext* cx, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Whether the pending exception is a value that script code threw (a
+// `toString` that threw while a native converted its argument, say): not a
+// report of reportError's, nor the engine's out of memory. A native that
+// failed on it passes it on as it is, so that the script (or the report of
+// its uncaught exception) sees what was thrown.
+bool thrownValuePending(JSContext* cx);
+
 // Reports the pending exception (if any) through the reporter and clears it.
 // For callers that run script code outside executeScript/callFunction, and
 // for a compile error that no script is there to catch. A report that names
@@ -196,6 +203,15 @@ void outOfMemoryBegins(JSContext* cx);
 // progress goes on, with its place. What the work left is garbage: the
 // caller's next allocation at the limit collects the full heap first.
 void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller);
+
+// For the host, when a piece of work that ran in a global of its own (a
+// stored method's call) has ended, back in the caller's realm: a capture
+// of the whole stack (a promise notes where it was made) leaves the engine
+// a saved frame for each frame it passed, the caller's included, kept for
+// the next capture while those frames run. Those the work made belong to
+// its realm and keep its global, and all it reaches, alive: a capture in
+// the caller's realm replaces them with the caller's own.
+void forgetFramesSavedByWork(JSContext* cx);
 
 }  // namespace jse
 
