@@ -541,3 +541,80 @@ TEST(ParserTest, TagNamesAreFoundAtBothEndsOfTheTableAndAfterATableChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// An attribute written twice whose two values do not fit in one text block:
+// the event keeps the smaller value and its name, both readable after the
+// parser has moved on to other blocks (the sanitizers check every read).
+TEST(ParserTest, AnAttributeWrittenTwiceAcrossTextBlocksKeepsTheSmallerValue) {
+    const std::string longHref(65536, 'a');
+    const std::string longTitle(70000, 'z');
+    struct Case {
+        std::string html;
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"<a href=\"b.html\" href=\"" + longHref + ".html\">x</a>", "href", longHref + ".html"},
+        {"<a href=\"" + longHref + ".html\" href=\"b.html\">x</a>", "href", longHref + ".html"},
+        {"<a title=\"" + longTitle + "\" title=\"a\">x</a>", "title", "a"},
+        {"<a title=\"a\" title=\"" + longTitle + "\">x</a>", "title", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html.substr(0, 30));
+        // More text after the tag moves the parser on to new blocks.
+        const std::string html = c.html + std::string(3 * 65536, 'y') + "<b>";
+        const auto events = readAll(html.c_str(), int(html.size()));
+        ASSERT_GE(events.size(), 1u);
+        const TagEvent& a = tag(events, 0);
+        ASSERT_EQ(a.attributeCount(), 1);
+        EXPECT_EQ(str(a.attributeAt(0)->name), c.name);
+        EXPECT_EQ(str(a.attributeAt(0)->value), c.value);
+    }
+}
+
+// Of many attributes of one tag, each name once in byte order, the smaller
+// value of a name written twice.
+TEST(ParserTest, ManyCapturedAttributesAreSortedWithTheSmallerValueOfEach) {
+    std::string html = "<a";
+    for (int i = 2999; i >= 0; --i)
+        html += " n" + std::to_string(i) + "=\"v" + std::to_string(i % 7) + "\" n" +
+                std::to_string(i) + "=\"w\"";
+    html += ">";
+    const auto events = readAll(html.c_str(), int(html.size()));
+    const TagEvent& a = tag(events, 0);
+    ASSERT_EQ(a.attributeCount(), 3000);
+    for (int i = 1; i < a.attributeCount(); ++i)
+        EXPECT_LT(str(a.attributeAt(i - 1)->name), str(a.attributeAt(i)->name));
+    EXPECT_EQ(str(a.attributeAt(0)->name), "n0");
+    EXPECT_EQ(str(a.attributeAt(0)->value), "v0");
+    EXPECT_EQ(str(a.attributeAt(1)->name), "n1");
+    EXPECT_EQ(str(a.attributeAt(1)->value), "v1");
+}
+
+// The TITLE's text as a browser's document title reads it.
+TEST(ParserTest, TheTitleIsDecodedAndItsBlanksCollapsed) {
+    struct Case {
+        const char* html;
+        const char* title;
+    } cases[] = {
+        {"<TITLE> A &amp; B  &#233;\t&eacute; </TITLE>", "A & B \xc3\xa9 \xc3\xa9"},
+        {"<TITLE>String (Java SE 17 &amp; JDK 17)</TITLE>", "String (Java SE 17 & JDK 17)"},
+        {"<TITLE>a &#8212; b</TITLE>", "a \xe2\x80\x94 b"},
+        {"<TITLE>\r\n\f a\n\nb \f</TITLE>", "a b"},
+        {"<TITLE>a&#32;&#32;b&nbsp;</TITLE>", "a b\xc2\xa0"},
+        {"<TITLE>  </TITLE>", ""},
+        {"<TITLE>T</TITLE>", "T"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto events = readAll(c.html);
+        const TagEvent& title = tag(events, 0);
+        ASSERT_EQ(title.attributeCount(), 1);
+        EXPECT_EQ(str(title.attributeAt(0)->value), c.title);
+        // The raw text keeps the references as written.
+        EXPECT_EQ(str(title.text), c.html);
+    }
+}
+
+}  // namespace
