@@ -1,11 +1,11 @@
 // Character references as a browser reads them, in attribute values and in
 // text.
 
-#include "common/server/characterreferences.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "common/server/characterreferences.h"
 
 namespace {
 

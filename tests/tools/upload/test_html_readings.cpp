@@ -46,9 +46,8 @@ std::vector<Fixture> fixtures() {
          "x t</body></html>\n",
          {"s.css", "t.html"}},
         {"refs.html",
-         head +
-             "<a href=\"t&#46;html\">1</a> <a href=\"&#116;.html?x=1&amp;y=2\">2</a> <a "
-             "href=\"s&#x2e;css\">3</a></body></html>\n",
+         head + "<a href=\"t&#46;html\">1</a> <a href=\"&#116;.html?x=1&amp;y=2\">2</a> <a "
+                "href=\"s&#x2e;css\">3</a></body></html>\n",
          "en:T\n",
          "1 2 3</body></html>\n",
          {"t.html", "t.html", "s.css"}},
@@ -58,14 +57,14 @@ std::vector<Fixture> fixtures() {
          "x</body></html>\n",
          {}},
         {"rawlt.html",
-         head + "<a href=\"#x\"><</a> <a href=\"#y\"><=</a> <a href=\"t.html\">t</a></body></html>\n",
+         head +
+             "<a href=\"#x\"><</a> <a href=\"#y\"><=</a> <a href=\"t.html\">t</a></body></html>\n",
          "en:T\n",
          "<a href=\"#x\"><</A> <a href=\"#y\"><=</A> t</body></html>\n",
          {"t.html"}},
         {"rawtext.html",
-         head +
-             "<textarea><a href=\"t.html\">t</a></textarea><template><a "
-             "href=\"s.css\">s</a></template></body></html>\n",
+         head + "<textarea><a href=\"t.html\">t</a></textarea><template><a "
+                "href=\"s.css\">s</a></template></body></html>\n",
          "en:T\n",
          "<textarea><a href=\"t.html\">t</a></textarea><template><a "
          "href=\"s.css\">s</a></template></body></html>\n",
