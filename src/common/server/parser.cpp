@@ -1064,7 +1064,9 @@ void Parser::makeTagTexts_(TagEvent* event) {
     // last byte or after it.
     char last = 0;
     bool lastReplaced = false;
-    if (event == endEvent_ && blindText_.empty()) {
+    const bool atEnd = event == endEvent_;
+    if (atEnd) endEvent_ = nullptr;
+    if (atEnd && blindText_.empty()) {
         // The end of the input closes no tag: the text ends as written.
     } else if (blindText_.empty()) {
         QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
