@@ -488,7 +488,9 @@ bool Parser::handleChar(int c) {
                     state_ = 0;
                 }
             } else if (context_.empty() && !isAsciiLetter(c)) {
-                return openMarkup_(c);
+                // An end tag, the most common of these, goes on at once.
+                if (c != '/' || afterBang_) return openMarkup_(c);
+                state_ = 2;
             } else if (isNameChar(c)) {
                 addChar(c);
             } else {
@@ -715,9 +717,10 @@ void Parser::openTag_() {
 }
 
 bool Parser::openMarkup_(int c) {
-    // The byte after "<" (or "<!"), when it is no letter: "/" begins an end
-    // tag, "!" a declaration or a comment, "?" a processing instruction (an
-    // XML declaration), which is read as a comment up to the first ">".
+    // The byte after "<" (or "<!"), when it is no letter and no "/" after
+    // "<": "!" begins a declaration or a comment, "?" a processing
+    // instruction (an XML declaration), which is read as a comment up to the
+    // first ">".
     // After "<" anything else is text, as a browser reads it: the "<" stays
     // in the text and the byte is read again as text.
     if (afterBang_) {
@@ -741,9 +744,6 @@ bool Parser::openMarkup_(int c) {
         return false;
     }
     switch (c) {
-        case '/':
-            state_ = 2;
-            return false;
         case '!':
             afterBang_ = true;
             return false;
@@ -867,8 +867,12 @@ void Parser::capture_(const std::string& name, const std::string& value) {
 void Parser::sortCaptured_() {
     // By name in byte order; of a name written twice the smaller value
     // counts. One sort per tag keeps a tag's reading in proportion to its
-    // size, however many attributes it has.
-    if (capturedAttributes_.size() < 2) return;
+    // size, however many attributes it has; most tags write their few
+    // attributes in order already, which one pass tells.
+    bool ordered = true;  // called with two entries or more
+    for (size_t i = 1; i < capturedAttributes_.size() && ordered; ++i)
+        ordered = capturedAttributes_[i - 1].name < capturedAttributes_[i].name;
+    if (ordered) return;
     std::sort(capturedAttributes_.begin(), capturedAttributes_.end(),
               [](const Captured& a, const Captured& b) {
                   return a.name != b.name ? a.name < b.name : a.value < b.value;
@@ -944,7 +948,7 @@ void Parser::startElement() {
         queue(event);
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
-        sortCaptured_();
+        if (capturedAttributes_.size() > 1) sortCaptured_();
         for (Captured& attribute : capturedAttributes_) {
             if (verboseFlag) {
                 verboseDiagnostic("Parser::startElement: attr_key: %.*s",
@@ -1039,10 +1043,10 @@ void Parser::processTagEvent(TagEvent* event) {
             textBuffer_.appendDocument(saved, 1);
         else
             textBuffer_.push(savedByte);
+        // The raw text now begins with that byte: a tag that it opened
+        // begins at 0. (After any other event the next "<" says where.)
+        tagOpensAt_ = savedByte == '<' && state_ == 1 ? 0 : kNoTagOpen;
     }
-    // The raw text now begins here: a tag that the byte after a comment
-    // opened begins at 0, and no other tag is under way.
-    tagOpensAt_ = saved != nullptr && savedByte == '<' && state_ == 1 ? 0 : kNoTagOpen;
     blindText_.clear();
 }
 

@@ -71,10 +71,11 @@ class Parser : public DocumentParser {
     void markComment();
     void traceBuffers_(bool comment) const;
     void capture_(const std::string& name, const std::string& value);
+    // Of two captured attributes or more.
     void sortCaptured_();
     // At a "<" in text.
     void openTag_();
-    // The byte after "<" or "<!" that is no letter; true when it must be
+    // The byte after "<" (but "/") or "<!" that is no letter; true when it must be
     // handled again (as text).
     bool openMarkup_(int c);
     void dropUnfinishedTag_();

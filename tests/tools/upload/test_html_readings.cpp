@@ -137,4 +137,30 @@ TEST_F(HtmlReadings, TitlesTextsAndAnchorsAreTheBrowsers) {
     }
 }
 
+// Over QDTP qdupload reads the page's links for one warning of its own (a
+// folder the server may cut at its ";"): the links it names are read as
+// the browser reads them, their references decoded.
+TEST_F(HtmlReadings, QdtpWarningsNameTheDecodedLink) {
+    makeDir("www");
+    makeDir("www/s;t");
+    writeFile("www/s;t/p.html",
+              "<html><head><title>P</title></head><body><a "
+              "href=\"t&#46;html\">t</a> <a href=\"u&amp;v.html\">u</a></body></html>\n");
+    writeFile("www/s;t/t.html", "<html><head><title>T</title></head><body>t</body></html>\n");
+    TestServer server(uploadmode::serverArguments(uploadmode::kQduploadQdtp));
+    ASSERT_TRUE(server.ok());
+    GroupRun run(uploadmode::programArguments(uploadmode::kQduploadQdtp, server.port()), dir_);
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    const std::string page = linktree::serverName("s;t/p.html");
+    for (const char* link : {"t.html", "u&v.html"}) {
+        EXPECT_EQ(interrupttest::occurrences(run.err(),
+                                             "(its address grammar reads the \";\" of "
+                                             "the page's folder as params): page " +
+                                                 page + ", link " + link + "\n"),
+                  1)
+            << link << "\n"
+            << run.err();
+    }
+}
+
 }  // namespace
