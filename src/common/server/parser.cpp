@@ -1068,17 +1068,15 @@ void Parser::makeTagTexts_(TagEvent* event) {
     // last byte or after it.
     char last = 0;
     bool lastReplaced = false;
-    const bool atEnd = event == endEvent_;
-    if (atEnd) endEvent_ = nullptr;
-    if (atEnd && blindText_.empty()) {
-        // The end of the input closes no tag: the text ends as written.
-    } else if (blindText_.empty()) {
+    if (blindText_.empty()) {
         QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
-        if (endsWith(raw, ' ')) {
+        // The end of the input closes no tag: its text ends as written.
+        if (endsWith(raw, ' ') && event != endEvent_) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
             last = '>';
             lastReplaced = true;
-        } else if (!endsWith(raw, '>') && raw.find('<') != std::string_view::npos) {
+        } else if (!endsWith(raw, '>') && raw.find('<') != std::string_view::npos &&
+                   event != endEvent_) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
             last = '>';
         }

@@ -131,7 +131,8 @@ class Parser : public DocumentParser {
     // Where the tag being read began in the raw text.
     static constexpr size_t kNoTagOpen = static_cast<size_t>(-1);
     size_t tagOpensAt_ = kNoTagOpen;
-    // The event of the end of the input, until it is handed out.
+    // The event of the end of the input of this document (compared, never
+    // read: the caller may have deleted it).
     const TagEvent* endEvent_ = nullptr;
     bool eventReady_ = false;
     OpenElementList openElements_;
