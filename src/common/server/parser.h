@@ -71,6 +71,14 @@ class Parser : public DocumentParser {
     void markComment();
     void traceBuffers_(bool comment) const;
     void capture_(const std::string& name, const std::string& value);
+    // Of two captured attributes or more.
+    void sortCaptured_();
+    // At a "<" in text.
+    void openTag_();
+    // The byte after "<" (but "/") or "<!" that is no letter; true when it must be
+    // handled again (as text).
+    bool openMarkup_(int c);
+    void dropUnfinishedTag_();
     // A text block with room for length more bytes: the current one, or a
     // new one when it is full.
     TextBlock* roomFor_(size_t length);
@@ -98,9 +106,10 @@ class Parser : public DocumentParser {
     int currentTagFound_ = 0;
     int attributeCaptured_ = 0;
     const AttrInfo* currentAttribute_ = nullptr;  // a row of the table
-    // The captured attributes of the current tag: sorted by name in byte
-    // order; a name written twice keeps the smaller value, and values lose
-    // their CR and LF, as in an object's attribute list.
+    // The captured attributes of the current tag, in the order written until
+    // the tag is complete, then sorted by name in byte order; a name written
+    // twice keeps the smaller value, and values lose their CR and LF, as in
+    // an object's attribute list.
     struct Captured {
         TextHold block;
         std::string_view name;
@@ -113,7 +122,18 @@ class Parser : public DocumentParser {
     bool inComment_ = false;
     bool commentKeptOpen_ = false;
     bool attributeNamePending_ = false;
-    bool errorMade_ = false;
+    // "<!" was read and nothing of a name yet.
+    bool afterBang_ = false;
+    // The comment's opening dashes were the last bytes read.
+    bool commentJustOpened_ = false;
+    // The bytes of the raw text that opened the comment: "<!" or "<".
+    size_t commentOpener_ = 2;
+    // Where the tag being read began in the raw text.
+    static constexpr size_t kNoTagOpen = static_cast<size_t>(-1);
+    size_t tagOpensAt_ = kNoTagOpen;
+    // The event of the end of the input of this document (compared, never
+    // read: the caller may have deleted it).
+    const TagEvent* endEvent_ = nullptr;
     bool eventReady_ = false;
     OpenElementList openElements_;
     TagEvent* collectingTag_ = nullptr;

@@ -104,15 +104,36 @@ TEST(ParserTest, LiteralElementEndsOnlyAtItsOwnEndTag) {
     EXPECT_EQ(str(tag(events, 2).sourceText), "z");
 }
 
-TEST(ParserTest, InputEndingInsideQuotedValueGivesOneErrorEvent) {
-    const auto events = readAll("<A HREF=\"x\nyz");
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(str(tag(events, 0).name), "IGNORED");
-    ASSERT_EQ(events[1]->type(), ParserEvent::ERROR);
-    const ErrorEvent& error = static_cast<const ErrorEvent&>(*events[1]);
-    EXPECT_EQ(str(error.what), "attributes");
-    EXPECT_EQ(error.line, 2);
-    EXPECT_EQ(error.column, 2);
+// A tag that the input ends in is dropped, the text before it kept, as a
+// browser reads it; no error.
+TEST(ParserTest, InputEndingInsideATagDropsTheTagAndKeepsTheText) {
+    struct Case {
+        const char* html;
+        const char* text;  // of the end mark, the only event
+    } cases[] = {
+        {"ab <A HREF=\"x\nyz", "ab "},
+        {"ab <A HREF='x", "ab "},
+        {"ab <A HREF=x", "ab "},
+        {"ab <A HREF=", "ab "},
+        {"ab <A HREF", "ab "},
+        {"ab <A ", "ab "},
+        {"ab <A", "ab "},
+        {"ab <!DOC", "ab "},
+        {"ab </A", "ab "},
+        {"ab </A x", "ab "},
+        {"ab <ZZ y=\"", "ab "},
+        {"ab <", "ab <"},
+        {"ab </", "ab </"},
+        {"<A HREF='x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto events = readAll(c.html);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(str(tag(events, 0).name), "IGNORED");
+        EXPECT_EQ(str(tag(events, 0).text), c.text);
+        EXPECT_EQ(str(tag(events, 0).blindText), "");
+    }
 }
 
 TEST(ParserTest, EndTagWithBlankMakesNoEvent) {
@@ -189,15 +210,47 @@ const TokenCase kTokenCases[] = {
     {"a captured attribute without value is dropped", "<A NAME HREF=x>",
      "A@0 text[<A>] blind[] source[<A NAME HREF=x>] HREF=x\n"
      "IGNORED@15 text[] blind[] source[]\n"},
-    {"'<' and a blank open an unknown tag up to the next '>'", "a < b>c<>",
-     "IGNORED@2 text[a < ] blind[b>] source[a < b>]\n"
-     "IGNORED@7 text[c<>] blind[] source[c<>]\n"
-     "IGNORED@9 text[] blind[] source[]\n"},
-    {"an input ending inside a tag gives only the end mark, dated from the last word", "x<A HREF=y",
-     "IGNORED@10 text[x<A>] blind[] source[x<A HREF=y]\n"},
-    {"a title's text: leading blanks dropped, references kept", "<TITLE>\n  A &amp; B</TITLE>",
+    {"'<' not followed by a letter, '/', '!' or '?' is text", "a < b>c<>d<1>e<#x><-->",
+     "IGNORED@22 text[a < b>c<>d<1>e<#x><-->] blind[] source[a < b>c<>d<1>e<#x><-->]\n"},
+    {"a raw '<' before an end tag leaves the end tag whole", "<A HREF=\"#x\"><</A><=</A>",
+     "A@0 text[<A>] blind[] source[<A HREF=\"#x\">] HREF=#x\n"
+     "~A@13 text[<</A>] blind[] source[<</A>]\n"
+     "~A@20 text[<=</A>] blind[] source[<=</A>]\n"
+     "IGNORED@24 text[] blind[] source[]\n"},
+    {"a '-' within a tag name is part of it", "<my-el x=1>t</my-el>",
+     "IGNORED@0 text[<my-el ] blind[x=1>] source[<my-el x=1>]\n"
+     "IGNORED@12 text[t</my-el>] blind[] source[t</my-el>]\n"
+     "IGNORED@20 text[] blind[] source[]\n"},
+    {"an input ending inside a tag gives only the end mark, the tag dropped", "x<A HREF=y",
+     "IGNORED@1 text[x] blind[] source[x]\n"},
+    {"an input ending in a blank or a '<' ends as written", "a<B> ",
+     "IGNORED@1 text[a<B>] blind[] source[a<B>]\n"
+     "IGNORED@5 text[ ] blind[] source[ ]\n"},
+    {"an XML declaration is a comment up to its '>'", "<?xml version=\"1.0\"?>\n<B>",
+     "!--@21 text[] blind[<?xml version=\"1.0\"?>] source[<?xml version=\"1.0\"?>]\n"
+     "IGNORED@22 text[\n<B>] blind[] source[\n<B>]\n"
+     "IGNORED@25 text[] blind[] source[]\n"},
+    {"a '?' after text opens the comment there", "a<?x>b",
+     "!--@5 text[a] blind[<?x>] source[a<?x>]\n"
+     "IGNORED@6 text[b] blind[] source[b]\n"},
+    {"'<!-->' and '<!--->' end at their own '>'", "<!-->a<!--->b<A HREF=x>",
+     "!--@5 text[] blind[<!-->] source[<!-->]\n"
+     "!--@12 text[a] blind[<!--->] source[a<!--->]\n"
+     "A@13 text[b<A>] blind[] source[b<A HREF=x>] HREF=x\n"
+     "IGNORED@23 text[] blind[] source[]\n"},
+    {"'<!--x->' still ends at the first '->'", "<!--x->a",
+     "!--@7 text[] blind[<!--x->] source[<!--x->]\n"
+     "IGNORED@8 text[a] blind[] source[a]\n"},
+    {"references in a captured value are decoded, the kept tag text keeps them",
+     "<AREA HREF=\"b&#46;html?x=1&amp;y=2\" TARGET=\"a&quot;b\">",
+     "AREA@0 text[<AREA ] blind[TARGET=\"a&quot;b\">] "
+     "source[<AREA HREF=\"b&#46;html?x=1&amp;y=2\" TARGET=\"a&quot;b\">] "
+     "HREF=b.html?x=1&y=2 TARGET=a\"b\n"
+     "IGNORED@54 text[] blind[] source[]\n"},
+    {"a title's text: references decoded, blanks collapsed and trimmed",
+     "<TITLE>\n  A &amp; B</TITLE>",
      "TITLE@0 text[<TITLE>\n  A &amp; B</TITLE>] blind[] source[<TITLE>\n  A &amp; B</TITLE>] "
-     "INFOTEXT=A &amp; B\n"
+     "INFOTEXT=A & B\n"
      // The end tag of a collected element keeps the start tag's offset.
      "~TITLE@0 text[] blind[] source[]\n"
      "IGNORED@27 text[] blind[] source[]\n"},
@@ -246,13 +299,12 @@ TEST(ParserTest, UnfinishedCommentIsDropped) {
     EXPECT_EQ(str(tag(events, 0).sourceText).find("open"), std::string::npos);
 }
 
-TEST(ParserTest, ErrorEventComesOnceAfterTheEndMark) {
+TEST(ParserTest, NothingComesAfterTheEndMark) {
     Parser parser(&table());
     parser.setInput("<A HREF='x");
     std::unique_ptr<ParserEvent> end(parser.getNextEvent());
-    std::unique_ptr<ParserEvent> error(parser.getNextEvent());
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->type(), ParserEvent::ERROR);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->type(), ParserEvent::TAG);
     EXPECT_EQ(parser.getNextEvent(), nullptr);
     EXPECT_EQ(parser.getNextEvent(), nullptr);
 }
@@ -461,12 +513,12 @@ TEST(ParserTest, KeptEventsOutliveTheParserAndTheDocument) {
     EXPECT_EQ(str(copy.attributeAt(0)->value), "l0x");
 }
 
-// Tag names are looked up among the rows of their first byte; names run
-// from '#' to '_' after upper-casing.
+// Tag names are looked up among the rows of their first byte; a name begins
+// with a letter, and runs from "A" to "Z_" after upper-casing.
 TEST(ParserTest, TagNamesAreFoundAtBothEndsOfTheTableAndAfterATableChange) {
     AttrInfoArray noAttributes;
     TagInfoArray rows;
-    for (const char* name : {"#X", ".A", "1", "A", "AB", "Z", "ZZ", "_"})
+    for (const char* name : {"A", "A#X", "A.A", "A1", "AB", "Z", "ZZ", "Z_"})
         rows.add(name, &noAttributes, 5, 0, false);
     Parser parser(&table());
     const auto names = [&parser](const char* html) {
@@ -481,11 +533,88 @@ TEST(ParserTest, TagNamesAreFoundAtBothEndsOfTheTableAndAfterATableChange) {
     };
     EXPECT_EQ(names("<ZZ><a>"), "IGNORED A IGNORED ");
     parser.setTagTable(&rows);
-    EXPECT_EQ(names("<#x><.a><1><a><ab><z><zz><_>"), "#X .A 1 A AB Z ZZ _ IGNORED ");
-    EXPECT_EQ(names("<AA><Y><ZZZ><#><0><__><.>"),
+    EXPECT_EQ(names("<a#x><a.a><a1><a><ab><z><zz><z_>"), "A#X A.A A1 A AB Z ZZ Z_ IGNORED ");
+    EXPECT_EQ(names("<AA><Y><ZZZ><A#><A0><Z__><A.>"),
               "IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED ");
     parser.setTagTable(&table());
     EXPECT_EQ(names("<ZZ><a>"), "IGNORED A IGNORED ");
+}
+
+}  // namespace
+
+namespace {
+
+// An attribute written twice whose two values do not fit in one text block:
+// the event keeps the smaller value and its name, both readable after the
+// parser has moved on to other blocks (the sanitizers check every read).
+TEST(ParserTest, AnAttributeWrittenTwiceAcrossTextBlocksKeepsTheSmallerValue) {
+    const std::string longHref(65536, 'a');
+    const std::string longTitle(70000, 'z');
+    struct Case {
+        std::string html;
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"<a href=\"b.html\" href=\"" + longHref + ".html\">x</a>", "href", longHref + ".html"},
+        {"<a href=\"" + longHref + ".html\" href=\"b.html\">x</a>", "href", longHref + ".html"},
+        {"<a title=\"" + longTitle + "\" title=\"a\">x</a>", "title", "a"},
+        {"<a title=\"a\" title=\"" + longTitle + "\">x</a>", "title", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html.substr(0, 30));
+        // More text after the tag moves the parser on to new blocks.
+        const std::string html = c.html + std::string(3 * 65536, 'y') + "<b>";
+        const auto events = readAll(html.c_str(), int(html.size()));
+        ASSERT_GE(events.size(), 1u);
+        const TagEvent& a = tag(events, 0);
+        ASSERT_EQ(a.attributeCount(), 1);
+        EXPECT_EQ(str(a.attributeAt(0)->name), c.name);
+        EXPECT_EQ(str(a.attributeAt(0)->value), c.value);
+    }
+}
+
+// Of many attributes of one tag, each name once in byte order, the smaller
+// value of a name written twice.
+TEST(ParserTest, ManyCapturedAttributesAreSortedWithTheSmallerValueOfEach) {
+    std::string html = "<a";
+    for (int i = 2999; i >= 0; --i)
+        html += " n" + std::to_string(i) + "=\"v" + std::to_string(i % 7) + "\" n" +
+                std::to_string(i) + "=\"w\"";
+    html += ">";
+    const auto events = readAll(html.c_str(), int(html.size()));
+    const TagEvent& a = tag(events, 0);
+    ASSERT_EQ(a.attributeCount(), 3000);
+    for (int i = 1; i < a.attributeCount(); ++i)
+        EXPECT_LT(str(a.attributeAt(i - 1)->name), str(a.attributeAt(i)->name));
+    EXPECT_EQ(str(a.attributeAt(0)->name), "n0");
+    EXPECT_EQ(str(a.attributeAt(0)->value), "v0");
+    EXPECT_EQ(str(a.attributeAt(1)->name), "n1");
+    EXPECT_EQ(str(a.attributeAt(1)->value), "v1");
+}
+
+// The TITLE's text as a browser's document title reads it.
+TEST(ParserTest, TheTitleIsDecodedAndItsBlanksCollapsed) {
+    struct Case {
+        const char* html;
+        const char* title;
+    } cases[] = {
+        {"<TITLE> A &amp; B  &#233;\t&eacute; </TITLE>", "A & B \xc3\xa9 \xc3\xa9"},
+        {"<TITLE>String (Java SE 17 &amp; JDK 17)</TITLE>", "String (Java SE 17 & JDK 17)"},
+        {"<TITLE>a &#8212; b</TITLE>", "a \xe2\x80\x94 b"},
+        {"<TITLE>\r\n\f a\n\nb \f</TITLE>", "a b"},
+        {"<TITLE>a&#32;&#32;b&nbsp;</TITLE>", "a b\xc2\xa0"},
+        {"<TITLE>  </TITLE>", ""},
+        {"<TITLE>T</TITLE>", "T"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto events = readAll(c.html);
+        const TagEvent& title = tag(events, 0);
+        ASSERT_EQ(title.attributeCount(), 1);
+        EXPECT_EQ(str(title.attributeAt(0)->value), c.title);
+        // The raw text keeps the references as written.
+        EXPECT_EQ(str(title.text), c.html);
+    }
 }
 
 }  // namespace
