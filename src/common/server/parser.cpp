@@ -43,6 +43,22 @@ inline bool isAsciiLetter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// What follows "<!" to open a CDATA section, case for case.
+constexpr char kCdataOpener[] = "[CDATA[";
+constexpr int kCdataOpenerLength = sizeof kCdataOpener - 1;
+
+// Whether a tag's name, as written, is that of an element whose content is
+// foreign to HTML (SVG, MathML).
+bool namesForeignRoot(const std::string& name) {
+    const auto is = [&name](const char* upper, size_t length) {
+        if (name.size() != length) return false;
+        for (size_t i = 0; i < length; ++i)
+            if (std::toupper(static_cast<unsigned char>(name[i])) != upper[i]) return false;
+        return true;
+    };
+    return is("SVG", 3) || is("MATH", 4);
+}
+
 // ASCII whitespace as a browser collapses it in a document's title.
 inline bool isTitleBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
@@ -184,6 +200,8 @@ void Parser::startDocument() {
     endOfInput_ = inComment_ = inTag_ = attributeNamePending_ = afterBang_ = false;
     endEvent_ = nullptr;
     tagOpensAt_ = kNoTagOpen;
+    foreignDepth_ = cdataMatched_ = cdataBrackets_ = 0;
+    foreignTag_ = false;
     openElements_.clear();
     contentMode_ = 5;
     literalTag_ = nullptr;
@@ -205,6 +223,14 @@ ParserEvent* Parser::getNextEvent() {
         const int c = readChar();
         if (eof()) {
             endOfInput_ = true;
+            // A comment that the input ends in is dropped with its opener,
+            // as an unfinished tag is: to a browser it holds no text.
+            if (inComment_) {
+                textBuffer_.dropLast(commentOpener_);
+                commentBuffer_.clear();
+                inComment_ = false;
+                state_ = 0;
+            }
             dropUnfinishedTag_();
             createGlyph();
             currentTag_ = ignoredTag_();
@@ -241,7 +267,7 @@ void Parser::dropUnfinishedTag_() {
     // A lone "<" or "</" stays text.
     const bool unfinished = (state_ == 1 && (!context_.empty() || afterBang_)) ||
                             (state_ == 2 && !context_.empty()) || (state_ >= 3 && state_ <= 9) ||
-                            state_ == 11 || state_ == 12;
+                            state_ == 11 || state_ == 12 || state_ == 20;
     if (!unfinished) return;
     if (tagOpensAt_ != kNoTagOpen) textBuffer_.truncate(tagOpensAt_);
     attributesBuffer_.clear();
@@ -494,6 +520,7 @@ bool Parser::handleChar(int c) {
             } else if (isNameChar(c)) {
                 addChar(c);
             } else {
+                foreignTag_ = !afterBang_ && namesForeignRoot(context_);
                 lookupTag();
                 if (c == '>') {
                     startElement();
@@ -505,11 +532,12 @@ bool Parser::handleChar(int c) {
                 }
             }
             return false;
-        case 2:
+        case 2: {
             if (isNameChar(c)) {
                 addChar(c);
                 return false;
             }
+            const bool foreign = c == '>' && namesForeignRoot(context_);
             lookupTag();
             if (c == '>') {
                 if (contentMode_ == 1 && currentTag_ != nullptr && literalTag_ != currentTag_) {
@@ -519,6 +547,7 @@ bool Parser::handleChar(int c) {
                         addChar(static_cast<unsigned char>(currentTag_->name[i]));
                     addChar('>');
                 } else {
+                    if (foreign && foreignDepth_ > 0) --foreignDepth_;
                     endElement();
                 }
                 state_ = 0;
@@ -529,6 +558,7 @@ bool Parser::handleChar(int c) {
                 state_ = 12;
             }
             return false;
+        }
         case 3:
             inTag_ = true;
             if (isSpace(c)) {
@@ -704,6 +734,15 @@ bool Parser::handleChar(int c) {
                 state_ = 0;
             }
             return false;
+        case 20:
+            if (c != kCdataOpener[cdataMatched_]) return notCdata_();
+            if (++cdataMatched_ == kCdataOpenerLength) openCdata_();
+            return false;
+        case 21:
+            // A CDATA section's text, no markup in it, up to "]]>".
+            if (c == '>' && cdataBrackets_ == 2) state_ = 0;
+            cdataBrackets_ = c == ']' ? std::min(cdataBrackets_ + 1, 2) : 0;
+            return false;
         default:
             return false;
     }
@@ -728,6 +767,12 @@ bool Parser::openMarkup_(int c) {
             markComment();
             commentOpener_ = 2;
             state_ = 17;
+            return false;
+        }
+        if (c == '[') {
+            afterBang_ = false;
+            cdataMatched_ = 1;
+            state_ = 20;
             return false;
         }
         // "<!" and another byte: read as the tag it always was.
@@ -757,6 +802,56 @@ bool Parser::openMarkup_(int c) {
             state_ = 0;
             return true;
     }
+}
+
+void Parser::openCdata_() {
+    if (foreignDepth_ > 0) {
+        // In SVG or MathML: text up to "]]>", kept as written.
+        cdataBrackets_ = 0;
+        state_ = 21;
+        return;
+    }
+    // In HTML content a browser reads it as a comment up to the first ">":
+    // it is kept as a comment is. The last "[" goes to the comment with the
+    // bytes that follow.
+    commentBuffer_ = "<![CDATA";
+    commentOpener_ = commentBuffer_.size();
+    markComment();
+    state_ = 19;
+}
+
+bool Parser::notCdata_() {
+    // Read as it always was: the "[" begins an unlisted tag and the bytes of
+    // "CDATA[" read since begin its attribute text, as if read after it.
+    const int again = cdataMatched_ - 1;
+    (inTag_ ? attributesBuffer_ : textBuffer_).dropLast(static_cast<size_t>(again));
+    lookupTag();
+    foreignTag_ = false;
+    if (currentTag_ != nullptr) {
+        state_ = 3;
+    } else {
+        addChar('[');
+        state_ = 12;
+    }
+    const char* document = documentBytes();
+    for (int i = 0; i < again; ++i) {
+        const char byte = kCdataOpener[1 + i];
+        handleChar(byte);
+        RawText& kept = inTag_ ? attributesBuffer_ : textBuffer_;
+        if (document != nullptr)
+            kept.appendDocument(document + currentCharOffsetPos_ - again + i, 1);
+        else
+            kept.push(byte);
+    }
+    return true;
+}
+
+void Parser::countForeignStart_() {
+    // "<svg/>" opens nothing; in "<svg a=b/>" the "/" is the value's.
+    foreignTag_ = false;
+    const RawText& last = attributesBuffer_.empty() ? textBuffer_ : attributesBuffer_;
+    const bool selfClosing = state_ != 7 && !last.empty() && last.back() == '/';
+    if (!selfClosing) ++foreignDepth_;
 }
 
 void Parser::addChar(int c) {
@@ -940,6 +1035,7 @@ void Parser::queue(TagEvent* event) {
 }
 
 void Parser::startElement() {
+    if (foreignTag_) countForeignStart_();
     if (currentTagFound_ < 0 || currentTag_ == nullptr) {
         TagEvent* event = new TagEvent(lastStartOffset_,
                                        currentTag_ ? currentTag_->startName : ignoredName(), line_);

@@ -78,6 +78,14 @@ class Parser : public DocumentParser {
     // The byte after "<" (but "/") or "<!" that is no letter; true when it must be
     // handled again (as text).
     bool openMarkup_(int c);
+    // "<![CDATA[" read whole: a CDATA section in foreign content, a bogus
+    // comment elsewhere.
+    void openCdata_();
+    // "<![" and no CDATA section: the tag it was always read as; true when
+    // c must be handled again.
+    bool notCdata_();
+    // The start tag just completed opens an SVG or MATH element.
+    void countForeignStart_();
     void dropUnfinishedTag_();
     // A text block with room for length more bytes: the current one, or a
     // new one when it is full.
@@ -126,8 +134,17 @@ class Parser : public DocumentParser {
     bool afterBang_ = false;
     // The comment's opening dashes were the last bytes read.
     bool commentJustOpened_ = false;
-    // The bytes of the raw text that opened the comment: "<!" or "<".
+    // The bytes of the raw text that opened the comment: "<!", "<" or
+    // "<![CDATA".
     size_t commentOpener_ = 2;
+    // Open SVG and MATH elements, in which "<![CDATA[" opens a CDATA section.
+    int foreignDepth_ = 0;
+    // The start tag being read names SVG or MATH.
+    bool foreignTag_ = false;
+    // Bytes of "[CDATA[" read after "<!"; in a CDATA section, the "]" just
+    // read (up to two).
+    int cdataMatched_ = 0;
+    int cdataBrackets_ = 0;
     // Where the tag being read began in the raw text.
     static constexpr size_t kNoTagOpen = static_cast<size_t>(-1);
     size_t tagOpensAt_ = kNoTagOpen;

@@ -36,9 +36,6 @@ PAGE_URL = "http://localhost/dir/page.html"
 
 # (fixture, field, why, the change that mends it): the readings where the
 # stored page is meant to read otherwise than the page.
-# Not yet mended: a CDATA section is the tokenizer's to read, and stays as it
-# is until it does.
-TOKENIZER_OPEN = "the tokenizer's, not yet mended"
 DOCUMENTED = "documented (docs/behaviour.md)"
 EXPECTED = [
     ("comment-dash.html", "links", "a comment ends at the first '->'", DOCUMENTED),
@@ -51,7 +48,6 @@ EXPECTED = [
      DOCUMENTED),
     ("refused-link.html", "links", "a link the address grammar refuses gets no anchor",
      DOCUMENTED),
-    ("svg-cdata.html", "text", "a CDATA section inside SVG loses its '</a>'", TOKENIZER_OPEN),
 ]
 
 # Fixtures of the documented rows and of the forms the tokenizer once read
@@ -87,6 +83,8 @@ GENERATED_FIXTURES = {
                           "<!--> <a href=\"b.html\">b</a> --></body></html>\n",
     "unclosed-quote.html": "<html><head><title>T</title></head><body>"
                            "<a href=\"b.html\">b</a><a href=\"c.html>c",
+    "unclosed-comment.html": "<html><head><title>T</title></head><body>"
+                             "<a href=\"b.html\">b</a> <!-- <a href=\"c.html\">c</a>",
 }
 
 SKIPPED = {"script", "style", "template", "title", "head"}

@@ -254,6 +254,51 @@ const TokenCase kTokenCases[] = {
      // The end tag of a collected element keeps the start tag's offset.
      "~TITLE@0 text[] blind[] source[]\n"
      "IGNORED@27 text[] blind[] source[]\n"},
+    {"in SVG a CDATA section is text up to ']]>', no markup read in it",
+     "<svg><![CDATA[<A HREF=x>y</A>]]]></svg>",
+     "IGNORED@0 text[<svg>] blind[] source[<svg>]\n"
+     "IGNORED@33 text[<![CDATA[<A HREF=x>y</A>]]]></svg>] blind[] "
+     "source[<![CDATA[<A HREF=x>y</A>]]]></svg>]\n"
+     "IGNORED@39 text[] blind[] source[]\n"},
+    {"in MathML too, its name in any case; ']' and '>' alone do not end it",
+     "<MaTh><![CDATA[a]>b]c>]]>d</mATH>",
+     "IGNORED@0 text[<MaTh>] blind[] source[<MaTh>]\n"
+     "IGNORED@26 text[<![CDATA[a]>b]c>]]>d</mATH>] blind[] "
+     "source[<![CDATA[a]>b]c>]]>d</mATH>]\n"
+     "IGNORED@33 text[] blind[] source[]\n"},
+    {"in HTML content '<![CDATA[' opens a comment up to the first '>'", "a<![CDATA[<A HREF=x>]]>b",
+     "!--@20 text[a] blind[<![CDATA[<A HREF=x>] source[a<![CDATA[<A HREF=x>]\n"
+     "IGNORED@24 text[]]>b] blind[] source[]]>b]\n"},
+    {"'<svg/>' opens no SVG content, '</svg>' ends it, an unquoted value's '/' is the value's",
+     "<svg/><![CDATA[>]]><svg></svg><![CDATA[>]]><svg a=b/><![CDATA[>]]>",
+     "IGNORED@0 text[<svg/>] blind[] source[<svg/>]\n"
+     "!--@16 text[] blind[<![CDATA[>] source[<![CDATA[>]\n"
+     "IGNORED@19 text[]]><svg>] blind[] source[]]><svg>]\n"
+     "IGNORED@24 text[</svg>] blind[] source[</svg>]\n"
+     "!--@40 text[] blind[<![CDATA[>] source[<![CDATA[>]\n"
+     "IGNORED@43 text[]]><svg ] blind[a=b/>] source[]]><svg a=b/>]\n"
+     "IGNORED@66 text[<![CDATA[>]]>] blind[] source[<![CDATA[>]]>]\n"},
+    {"'<svg a/>' and '<svg a=\"b\"/>' open none either; '</svg >' ends nothing",
+     "<svg a/><svg a=\"b\"/><![CDATA[>]]><svg></svg ><![CDATA[>]]>",
+     "IGNORED@0 text[<svg ] blind[a/>] source[<svg a/>]\n"
+     // An unlisted tag's kept text has a blank after each value.
+     "IGNORED@8 text[<svg ] blind[a=\"b\" />] source[<svg a=\"b\"/>]\n"
+     "!--@30 text[] blind[<![CDATA[>] source[<![CDATA[>]\n"
+     "IGNORED@33 text[]]><svg>] blind[] source[]]><svg>]\n"
+     "IGNORED@58 text[</svg ><![CDATA[>]]>] blind[] source[</svg ><![CDATA[>]]>]\n"},
+    {"'<![' and anything but 'CDATA[' is read as an unlisted tag, as always",
+     "<![CDAT>x<![endif]>y<![cdata[z]]>",
+     "IGNORED@0 text[<![ ] blind[CDAT>] source[<![CDAT>]\n"
+     "IGNORED@9 text[x<![ ] blind[endif]>] source[x<![endif]>]\n"
+     "IGNORED@20 text[y<![ ] blind[cdata[z]]>] source[y<![cdata[z]]>]\n"
+     "IGNORED@33 text[] blind[] source[]\n"},
+    {"a comment the input ends in is dropped with its opener", "a<!-- open",
+     "IGNORED@1 text[a] blind[] source[a]\n"},
+    {"so is a bogus comment", "a<?xml x", "IGNORED@1 text[a] blind[] source[a]\n"},
+    {"and a CDATA opener in HTML content", "a<![CDATA[x", "IGNORED@1 text[a] blind[] source[a]\n"},
+    {"a CDATA section in SVG that the input ends in is text as written", "<svg><![CDATA[x<b>",
+     "IGNORED@0 text[<svg>] blind[] source[<svg>]\n"
+     "IGNORED@5 text[<![CDATA[x<b>] blind[] source[<![CDATA[x<b>]\n"},
     {"inside SCRIPT '<' with a letter and other end tags are text",
      "<SCRIPT>if(a<b)x='</B>'</SCRIPT>",
      "SCRIPT@0 text[<SCRIPT>] blind[] source[<SCRIPT>]\n"
@@ -377,6 +422,9 @@ TEST(ParserTest, RunsGiveTheEventsOfCharacterByCharacterReading) {
         // and blanks inside PRE and after a word at the end.
         "a\rb c\vd e\ff g \r h\t\ni <PRE> j  k</PRE> l   ",
         "w1 w2\n\nw3 &amp; w4 <!-- c --> w5",
+        // CDATA sections in SVG and in HTML content, and "<![" otherwise.
+        "<svg a='1'><text><![CDATA[<a href=x>y</a>]]]></text></svg>\n<![CDATA[<b>]]> <![CDA x>",
+        "<math><![CDATA[a\nb]]></math><![endif]><svg/><![CDATA[z",
     };
     for (const std::string& html : documents) {
         SCOPED_TRACE(html);
@@ -415,6 +463,12 @@ TEST(ParserTest, RunsAgreeWithCharacterByCharacterReadingOnRandomDocuments) {
                                   "!",
                                   "<!--",
                                   "-->",
+                                  "<![CDATA[",
+                                  "<![CD",
+                                  "]]>",
+                                  "[",
+                                  "svg",
+                                  "math",
                                   "A",
                                   "a",
                                   "HREF",

@@ -1,8 +1,8 @@
 // Pages that a browser reads otherwise than a plain tag scanner would (an
 // XML declaration, character references, a raw "<", raw-text elements, a
-// page ending in a blank, "<!-->", a tag cut off by the end of the page,
-// an attribute written twice past one text block, a tag of many
-// attributes), uploaded by both programs from the disk and from an
+// page ending in a blank, "<!-->", a tag or a comment cut off by the end
+// of the page, an attribute written twice past one text block, a tag of
+// many attributes), uploaded by both programs from the disk and from an
 // archive: the title, the stored text and the anchors are the browser's.
 #include <gtest/gtest.h>
 
@@ -78,6 +78,11 @@ std::vector<Fixture> fixtures() {
          {"t.html"}},
         {"openquote.html",
          head + "<a href=\"t.html\">t</a> kept <a href=\"s.css>s",
+         "en:T\n",
+         "t kept \n",
+         {"t.html"}},
+        {"opencomment.html",
+         head + "<a href=\"t.html\">t</a> kept <!-- <a href=\"s.css\">s</a>",
          "en:T\n",
          "t kept \n",
          {"t.html"}},
