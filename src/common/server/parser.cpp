@@ -66,9 +66,9 @@ inline bool isTitleBlank(char c) {
 
 // A title as a browser shows it: references decoded, runs of blanks made
 // one blank, none at either end.
-std::string titleText(const std::string& written) {
+std::string titleText(const std::string& written, characterreferences::Charset charset) {
     const std::string text = characterreferences::mayHoldOne(written)
-                                 ? characterreferences::decoded(written, false)
+                                 ? characterreferences::decoded(written, false, charset)
                                  : written;
     std::string title;
     title.reserve(text.size());
@@ -202,6 +202,8 @@ void Parser::startDocument() {
     tagOpensAt_ = kNoTagOpen;
     foreignDepth_ = cdataMatched_ = cdataBrackets_ = 0;
     foreignTag_ = false;
+    charset_ = characterreferences::Charset::utf8;
+    charsetDeclared_ = false;
     openElements_.clear();
     contentMode_ = 5;
     literalTag_ = nullptr;
@@ -713,7 +715,7 @@ bool Parser::handleChar(int c) {
             if (c == '<') {
                 if (collectingTag_ != nullptr) {
                     static const char kInfoText[] = "INFOTEXT";
-                    const std::string text = titleText(context_);
+                    const std::string text = titleText(context_, charset_);
                     TextBlock* block = roomFor_(sizeof kInfoText - 1 + text.size());
                     collectingTag_->addAttribute(new TagEventAttribute(
                         block, block->add(kInfoText, sizeof kInfoText - 1), block->add(text)));
@@ -846,6 +848,31 @@ bool Parser::notCdata_() {
     return true;
 }
 
+void Parser::noteCharset_() {
+    // The first META that declares the page's encoding, by its charset or
+    // as an http-equiv Content-Type, tells in what the references after it
+    // are written.
+    std::string_view content;
+    bool contentType = false;
+    for (const Captured& attribute : capturedAttributes_) {
+        std::string name(attribute.name);
+        upperInPlace(name);
+        if (name == "CHARSET") {
+            charset_ = characterreferences::charsetOfLabel(attribute.value);
+            charsetDeclared_ = true;
+            return;
+        }
+        if (name == "CONTENT") content = attribute.value;
+        if (name == "HTTP-EQUIV") {
+            std::string value(attribute.value);
+            upperInPlace(value);
+            contentType = value == "CONTENT-TYPE";
+        }
+    }
+    if (contentType)
+        charsetDeclared_ = characterreferences::charsetOfContentType(content, charset_);
+}
+
 void Parser::countForeignStart_() {
     // "<svg/>" opens nothing; in "<svg a=b/>" the "/" is the value's.
     foreignTag_ = false;
@@ -927,8 +954,14 @@ void Parser::handleAttributeValue() {
         // The value as a browser reads it: its references decoded, here once
         // for every reader of the events. The kept tag text above keeps them
         // as written, since a decoded quote or "<" would end the tag early.
+        // An address and an anchor's name are decoded to UTF-8, as a
+        // browser sends a path whatever the page's encoding; other values
+        // are written as the page writes its text.
+        const bool link = currentAttribute_ != nullptr && currentAttribute_->type == 0;
         if (characterreferences::mayHoldOne(context_))
-            capture_(currentAttributeName_, characterreferences::decoded(context_, true));
+            capture_(currentAttributeName_,
+                     characterreferences::decoded(
+                         context_, true, link ? characterreferences::Charset::utf8 : charset_));
         else
             capture_(currentAttributeName_, context_);
     }
@@ -1045,6 +1078,7 @@ void Parser::startElement() {
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
         if (capturedAttributes_.size() > 1) sortCaptured_();
+        if (!charsetDeclared_ && currentTag_->name == "META") noteCharset_();
         for (Captured& attribute : capturedAttributes_) {
             if (verboseFlag) {
                 verboseDiagnostic("Parser::startElement: attr_key: %.*s",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/server/attributes.h"
+#include "common/server/characterreferences.h"
 #include "common/server/documentparser.h"
 #include "common/server/rawtext.h"
 #include "common/server/taginfo.h"
@@ -84,8 +85,11 @@ class Parser : public DocumentParser {
     // "<![" and no CDATA section: the tag it was always read as; true when
     // c must be handled again.
     bool notCdata_();
-    // The start tag just completed opens an SVG or MATH element.
+    // Of a completed start tag that names SVG or MATH: counts it open, but
+    // where it closes itself ("<svg/>").
     void countForeignStart_();
+    // Of a META: the page's encoding, where it declares one.
+    void noteCharset_();
     void dropUnfinishedTag_();
     // A text block with room for length more bytes: the current one, or a
     // new one when it is full.
@@ -145,6 +149,10 @@ class Parser : public DocumentParser {
     // read (up to two).
     int cdataMatched_ = 0;
     int cdataBrackets_ = 0;
+    // In what the references of a title and of values that are no links
+    // are written: the first encoding a META declares.
+    characterreferences::Charset charset_ = characterreferences::Charset::utf8;
+    bool charsetDeclared_ = false;
     // Where the tag being read began in the raw text.
     static constexpr size_t kNoTagOpen = static_cast<size_t>(-1);
     size_t tagOpensAt_ = kNoTagOpen;

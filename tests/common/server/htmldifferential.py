@@ -48,6 +48,9 @@ EXPECTED = [
      DOCUMENTED),
     ("refused-link.html", "links", "a link the address grammar refuses gets no anchor",
      DOCUMENTED),
+    ("http-equiv-references.html", "title",
+     "a reference in a Latin-1 page to a character Windows-1252 lacks is written in UTF-8",
+     DOCUMENTED),
 ]
 
 # Fixtures of the documented rows and of the forms the tokenizer once read

@@ -74,6 +74,76 @@ TEST(CharacterReferencesTest, FirstAndLastNamesOfTheListAndTheLongestOne) {
               "&CounterClockwiseContourIntegralX;");
 }
 
+// In a Windows-1252 page a reference is written as the byte of its
+// character where the encoding holds it (every one of a name's characters),
+// else in UTF-8 as in any other page.
+TEST(CharacterReferencesTest, InWindows1252TheCharactersItHoldsAreItsBytes) {
+    using characterreferences::Charset;
+    const struct {
+        const char* written;
+        const char* bytes;
+    } cases[] = {
+        {"Caf&eacute; &#233;&#xE9;", "Caf\xe9 \xe9\xe9"},
+        {"&amp;&lt;&#65;", "&<A"},
+        // Both ends of the upper half, and the byte before it.
+        {"&#160;&yuml;&#127;", "\xa0\xff\x7f"},
+        // Windows-1252's own characters from 0x80 to 0x9F, by value, by name
+        // and by the C1 value a browser reads as them.
+        {"&#8364;&euro;&#128;&mdash;&#150;&Yuml;&#159;", "\x80\x80\x80\x97\x96\x9f\x9f"},
+        // The five bytes that hold no character stand for the C1 controls.
+        {"&#129;&#x8D;&#143;&#144;&#157;", "\x81\x8d\x8f\x90\x9d"},
+        // What it does not hold: U+0100 and past, and a name of two
+        // characters one of which it lacks.
+        {"&#256;&hearts;", "\xc4\x80\xe2\x99\xa5"},
+        {"&NotEqualTilde;", "\xe2\x89\x82\xcc\xb8"},
+        {"&#0;", "\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(decoded(c.written, false, Charset::windows1252), c.bytes);
+        EXPECT_EQ(decoded(c.written, true, Charset::windows1252), c.bytes);
+    }
+    EXPECT_EQ(decoded("Caf&eacute;", false, Charset::utf8), "Caf\xc3\xa9");
+}
+
+TEST(CharacterReferencesTest, TheLatin1LabelsAreWindows1252) {
+    using characterreferences::Charset;
+    using characterreferences::charsetOfLabel;
+    for (const char* label : {"iso-8859-1", "ISO-8859-1", " latin1 ", "windows-1252", "cp1252",
+                              "us-ascii", "ascii", "l1", "x-cp1252", "iso_8859-1:1987"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(charsetOfLabel(label), Charset::windows1252);
+    }
+    for (const char* label : {"utf-8", "iso-8859-15", "iso-8859-2", "windows-1251", "latin2",
+                              "shift_jis", "", "latin1x"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(charsetOfLabel(label), Charset::utf8);
+    }
+}
+
+TEST(CharacterReferencesTest, TheCharsetOfAContentType) {
+    using characterreferences::Charset;
+    const struct {
+        const char* content;
+        bool names;
+        Charset charset;
+    } cases[] = {
+        {"text/html; charset=iso-8859-1", true, Charset::windows1252},
+        {"text/html;charset=\"Windows-1252\"", true, Charset::windows1252},
+        {"text/html; CHARSET = 'latin1' ; x=y", true, Charset::windows1252},
+        {"text/html; charset=utf-8", true, Charset::utf8},
+        {"text/html; charset=", false, Charset::utf8},
+        {"text/html", false, Charset::utf8},
+        {"charset", false, Charset::utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        Charset charset = Charset::utf8;
+        EXPECT_EQ(characterreferences::charsetOfContentType(c.content, charset), c.names);
+        EXPECT_EQ(charset, c.charset);
+    }
+}
+
 TEST(CharacterReferencesTest, OnlyTextWithAnAmpersandMayHoldOne) {
     EXPECT_FALSE(characterreferences::mayHoldOne("b.html"));
     EXPECT_TRUE(characterreferences::mayHoldOne("a&b"));

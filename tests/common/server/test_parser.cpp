@@ -299,6 +299,33 @@ const TokenCase kTokenCases[] = {
     {"a CDATA section in SVG that the input ends in is text as written", "<svg><![CDATA[x<b>",
      "IGNORED@0 text[<svg>] blind[] source[<svg>]\n"
      "IGNORED@5 text[<![CDATA[x<b>] blind[] source[<![CDATA[x<b>]\n"},
+    {"after a META of a Latin-1 charset a title's references are its bytes, a link's are UTF-8",
+     "<META CHARSET=latin1><TITLE>&eacute;&hearts;</TITLE><A HREF=\"&eacute;\" TITLE=\"&eacute;\">",
+     "META@0 text[<META>] blind[] source[<META CHARSET=latin1>] CHARSET=latin1\n"
+     "TITLE@21 text[<TITLE>&eacute;&hearts;</TITLE>] blind[] "
+     "source[<TITLE>&eacute;&hearts;</TITLE>] INFOTEXT=\xe9\xe2\x99\xa5\n"
+     "~TITLE@21 text[] blind[] source[]\n"
+     "A@52 text[<A>] blind[] source[<A HREF=\"&eacute;\" TITLE=\"&eacute;\">] "
+     "HREF=\xc3\xa9 TITLE=\xe9\n"
+     "IGNORED@88 text[] blind[] source[]\n"},
+    {"the http-equiv form likewise; the first declaration counts",
+     "<META HTTP-EQUIV=content-type CONTENT=\"text/html; charset=windows-1252\">"
+     "<META CHARSET=utf-8><TITLE>&eacute;</TITLE>",
+     "META@0 text[<META>] blind[] "
+     "source[<META HTTP-EQUIV=content-type CONTENT=\"text/html; charset=windows-1252\">] "
+     "CONTENT=text/html; charset=windows-1252 HTTP-EQUIV=content-type\n"
+     "META@72 text[<META>] blind[] source[<META CHARSET=utf-8>] CHARSET=utf-8\n"
+     "TITLE@92 text[<TITLE>&eacute;</TITLE>] blind[] source[<TITLE>&eacute;</TITLE>] "
+     "INFOTEXT=\xe9\n"
+     "~TITLE@92 text[] blind[] source[]\n"
+     "IGNORED@115 text[] blind[] source[]\n"},
+    {"a title before the declaration, or of another charset, is in UTF-8",
+     "<TITLE>&eacute;</TITLE><META CHARSET=latin1>",
+     "TITLE@0 text[<TITLE>&eacute;</TITLE>] blind[] source[<TITLE>&eacute;</TITLE>] "
+     "INFOTEXT=\xc3\xa9\n"
+     "~TITLE@0 text[] blind[] source[]\n"
+     "META@23 text[<META>] blind[] source[<META CHARSET=latin1>] CHARSET=latin1\n"
+     "IGNORED@44 text[] blind[] source[]\n"},
     {"inside SCRIPT '<' with a letter and other end tags are text",
      "<SCRIPT>if(a<b)x='</B>'</SCRIPT>",
      "SCRIPT@0 text[<SCRIPT>] blind[] source[<SCRIPT>]\n"

@@ -2,7 +2,8 @@
 // and from an archive: a head never closed and no BODY tag, a LINK in the
 // body, an SVG link, two BASE elements, addresses with controls, tabs,
 // backslashes and a host in capitals, the short form of the page's
-// encoding, and CDATA sections in SVG and in HTML content. The pages are the fixtures the
+// encoding and the references of a Latin-1 title, and CDATA sections in SVG
+// and in HTML content. The pages are the fixtures the
 // differential test compares with html5lib (tests/common/server/htmlpages).
 #include <gtest/gtest.h>
 
@@ -102,7 +103,9 @@ TEST_F(HtmlReading, PagesAreReadAsABrowserReadsThem) {
     makeDir("www/dir");
     for (const PageCase& page : kPages)
         writeFile(std::string("www/dir/") + page.fixture, fixture(page.fixture));
-    writeFile("www/dir/meta-charset.html", fixture("meta-charset.html"));
+    for (const char* page :
+         {"meta-charset.html", "meta-charset-references.html", "http-equiv-references.html"})
+        writeFile(std::string("www/dir/") + page, fixture(page));
     makeDir("www/dir/sub");
     for (const char* target : {"b.html", "late.css", "h.html", "sub/b.html", "sub/tab.html",
                                "sub/c.html", "x.html", "k.html"})
@@ -149,6 +152,12 @@ TEST_F(HtmlReading, PagesAreReadAsABrowserReadsThem) {
         EXPECT_EQ(storeclient::valuesOf(*api, latin, "HTTPEquiv"),
                   "Content-Type=text/html; charset=iso-8859-1\n");
         EXPECT_EQ(storeclient::valuesOf(*api, latin, "Title"), "en:Caf\xe9\n");
+        // A Latin-1 page's title holds the references of what Windows-1252
+        // holds as its bytes, beside its own; the rest in UTF-8.
+        EXPECT_EQ(storeclient::valuesOf(*api, root + "dir/meta-charset-references.html", "Title"),
+                  "en:Caf\xe9 \x80 \xe9\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, root + "dir/http-equiv-references.html", "Title"),
+                  "en:Caf\xe9 \x97 \xe2\x99\xa5\n");
     }
 }
 
