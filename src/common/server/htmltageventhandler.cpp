@@ -489,6 +489,13 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
 }
 
 bool HTMLTagEventHandler_Comment::handleKind(NewHTMLParser& p) {
+    // A processing instruction (an XML declaration) tells how the file is
+    // written, nothing of the page's text: the text before it goes in, the
+    // instruction does not.
+    if (event->blindText.substr(0, 2) == "<?") {
+        appendBody(p, event->text);
+        return true;
+    }
     return copyTag(p);
 }
 

@@ -80,6 +80,13 @@ const TagRow kRows[] = {
     {"PRE", 4, 9, true, {}},
     {"TITLE", 3, 12, false, {}},
     {"XMP", 1, 9, true, {}},
+    // Raw text to a browser, shown as written (TEXTAREA, NOEMBED) or never
+    // read as markup of the page (IFRAME's fallback, TEMPLATE's inert
+    // content): their links are no links of the page.
+    {"IFRAME", 1, 9, true, {}},
+    {"NOEMBED", 1, 9, true, {}},
+    {"TEMPLATE", 1, 9, true, {}},
+    {"TEXTAREA", 1, 9, true, {}},
     {"IGNORED", 5, 9, true, {}},
 };
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <utility>
 
+#include "common/server/characterreferences.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -21,7 +22,8 @@ struct CharClasses {
             if (std::isspace(c)) of[c] |= SPACE;
             if (std::isalnum(c)) of[c] |= ALNUM | NAME;
         }
-        for (int c : {'.', '_', ':', '#'}) of[c] |= NAME;
+        // "-" only within a name: after "<" it is text, after "<!" a comment.
+        for (int c : {'.', '_', ':', '#', '-'}) of[c] |= NAME;
         for (int c = 1; c < 256; ++c)
             if (!(of[c] & SPACE) && c != '<' && c != '&') of[c] |= ORDINARY;
     }
@@ -36,6 +38,51 @@ inline bool isAlnum(int c) {
 }
 inline bool isNameChar(int c) {
     return kClasses.of[c & 0xff] & NAME;
+}
+inline bool isAsciiLetter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What follows "<!" to open a CDATA section, case for case.
+constexpr char kCdataOpener[] = "[CDATA[";
+constexpr int kCdataOpenerLength = sizeof kCdataOpener - 1;
+
+// Whether a tag's name, as written, is that of an element whose content is
+// foreign to HTML (SVG, MathML).
+bool namesForeignRoot(const std::string& name) {
+    const auto is = [&name](const char* upper, size_t length) {
+        if (name.size() != length) return false;
+        for (size_t i = 0; i < length; ++i)
+            if (std::toupper(static_cast<unsigned char>(name[i])) != upper[i]) return false;
+        return true;
+    };
+    return is("SVG", 3) || is("MATH", 4);
+}
+
+// ASCII whitespace as a browser collapses it in a document's title.
+inline bool isTitleBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// A title as a browser shows it: references decoded, runs of blanks made
+// one blank, none at either end.
+std::string titleText(const std::string& written, characterreferences::Charset charset) {
+    const std::string text = characterreferences::mayHoldOne(written)
+                                 ? characterreferences::decoded(written, false, charset)
+                                 : written;
+    std::string title;
+    title.reserve(text.size());
+    bool blank = false;
+    for (char c : text) {
+        if (isTitleBlank(c)) {
+            blank = !title.empty();
+            continue;
+        }
+        if (blank) title += ' ';
+        blank = false;
+        title += c;
+    }
+    return title;
 }
 
 void appendByte(std::string& text, int c) {
@@ -150,7 +197,13 @@ void Parser::startDocument() {
     currentCharOffsetPos_ = -1;
     line_ = 1;
     column_ = 0;
-    endOfInput_ = inComment_ = inTag_ = attributeNamePending_ = errorMade_ = false;
+    endOfInput_ = inComment_ = inTag_ = attributeNamePending_ = afterBang_ = false;
+    endEvent_ = nullptr;
+    tagOpensAt_ = kNoTagOpen;
+    foreignDepth_ = cdataMatched_ = cdataBrackets_ = 0;
+    foreignTag_ = false;
+    charset_ = characterreferences::Charset::utf8;
+    charsetDeclared_ = false;
     openElements_.clear();
     contentMode_ = 5;
     literalTag_ = nullptr;
@@ -172,11 +225,21 @@ ParserEvent* Parser::getNextEvent() {
         const int c = readChar();
         if (eof()) {
             endOfInput_ = true;
+            // A comment that the input ends in is dropped with its opener,
+            // as an unfinished tag is: to a browser it holds no text.
+            if (inComment_) {
+                textBuffer_.dropLast(commentOpener_);
+                commentBuffer_.clear();
+                inComment_ = false;
+                state_ = 0;
+            }
+            dropUnfinishedTag_();
             createGlyph();
             currentTag_ = ignoredTag_();
             TagEvent* event = new TagEvent(
                 lastStartOffset_, currentTag_ ? currentTag_->startName : ignoredName(), line_);
             event->kind = kindOfCurrent();
+            endEvent_ = event;
             appendEvent(event);
             capturedAttributes_.clear();
             break;
@@ -197,11 +260,24 @@ ParserEvent* Parser::getNextEvent() {
         return event;
     }
     QD_VERBOSE_LINE("Parser::getNextEvent: last event encountered");
-    if ((state_ == 8 || state_ == 9) && !errorMade_) {
-        errorMade_ = true;
-        return new ErrorEvent(lastStartOffset_, nullptr, column_, line_, "attributes", "");
-    }
     return nullptr;
+}
+
+void Parser::dropUnfinishedTag_() {
+    // A tag that the input ends in before its ">" (a quote left open, a name
+    // cut off) is no tag: a browser drops it and keeps the text before it.
+    // A lone "<" or "</" stays text.
+    const bool unfinished = (state_ == 1 && (!context_.empty() || afterBang_)) ||
+                            (state_ == 2 && !context_.empty()) || (state_ >= 3 && state_ <= 9) ||
+                            state_ == 11 || state_ == 12 || state_ == 20;
+    if (!unfinished) return;
+    if (tagOpensAt_ != kNoTagOpen) textBuffer_.truncate(tagOpensAt_);
+    attributesBuffer_.clear();
+    blindText_.clear();
+    context_.clear();
+    capturedAttributes_.clear();
+    inTag_ = false;
+    state_ = 0;
 }
 
 void Parser::takeRun_() {
@@ -225,6 +301,9 @@ void Parser::takeRun_() {
         case 1:
         case 2:
             if (state_ == 1 && (contentMode_ == 1 || contentMode_ == 2)) return;
+            // A tag's name begins with a letter; what else follows "<" is
+            // for the character-by-character path.
+            if (state_ == 1 && context_.empty() && !isAsciiLetter(bytes[0])) return;
             while (n < ahead && (kClasses.of[bytes[n]] & NAME)) ++n;
             break;
         case 4:
@@ -372,8 +451,9 @@ void Parser::parseChar(int c) {
             appendByte(commentBuffer_, c);
             return;
         }
-        // The comment closed with the previous character.
-        textBuffer_.dropLast(2);
+        // The comment closed with the previous character: its opener ("<!"
+        // or "<") leaves the text.
+        textBuffer_.dropLast(commentOpener_);
         inComment_ = false;
         queueComment();
         keepByte_(textBuffer_, c);
@@ -420,7 +500,7 @@ bool Parser::handleChar(int c) {
                 }
             } else if (c == '<') {
                 if (contentMode_ != 1) createGlyph();
-                state_ = 1;
+                openTag_();
             } else {
                 addChar(c);
             }
@@ -435,15 +515,14 @@ bool Parser::handleChar(int c) {
                     addChar(c);
                     state_ = 0;
                 }
+            } else if (context_.empty() && !isAsciiLetter(c)) {
+                // An end tag, the most common of these, goes on at once.
+                if (c != '/' || afterBang_) return openMarkup_(c);
+                state_ = 2;
             } else if (isNameChar(c)) {
                 addChar(c);
-            } else if (c == '-') {
-                markComment();
-                state_ = 17;
-            } else if (c == '!') {
-            } else if (c == '/') {
-                state_ = 2;
             } else {
+                foreignTag_ = !afterBang_ && namesForeignRoot(context_);
                 lookupTag();
                 if (c == '>') {
                     startElement();
@@ -455,11 +534,12 @@ bool Parser::handleChar(int c) {
                 }
             }
             return false;
-        case 2:
+        case 2: {
             if (isNameChar(c)) {
                 addChar(c);
                 return false;
             }
+            const bool foreign = c == '>' && namesForeignRoot(context_);
             lookupTag();
             if (c == '>') {
                 if (contentMode_ == 1 && currentTag_ != nullptr && literalTag_ != currentTag_) {
@@ -469,6 +549,7 @@ bool Parser::handleChar(int c) {
                         addChar(static_cast<unsigned char>(currentTag_->name[i]));
                     addChar('>');
                 } else {
+                    if (foreign && foreignDepth_ > 0) --foreignDepth_;
                     endElement();
                 }
                 state_ = 0;
@@ -479,6 +560,7 @@ bool Parser::handleChar(int c) {
                 state_ = 12;
             }
             return false;
+        }
         case 3:
             inTag_ = true;
             if (isSpace(c)) {
@@ -567,7 +649,14 @@ bool Parser::handleChar(int c) {
             return false;
         case 13:
             markComment();
-            if (c == '-') state_ = 14;
+            if (c == '-') {
+                state_ = 14;
+            } else if (c == '>' && commentJustOpened_) {
+                // "<!-->": the dashes that open it close it, as in "<!--->".
+                context_.clear();
+                state_ = 0;
+            }
+            commentJustOpened_ = false;
             return false;
         case 14:
             markComment();
@@ -587,7 +676,7 @@ bool Parser::handleChar(int c) {
             } else {
                 createGlyph();
                 if (c == '<') {
-                    state_ = 1;
+                    openTag_();
                 } else if (c == '&') {
                     if (literalOrRaw) addChar(c);
                     state_ = literalOrRaw ? 0 : 10;
@@ -601,7 +690,7 @@ bool Parser::handleChar(int c) {
             if (isSpace(c) || c == 0) {
             } else if (c == '<') {
                 createGlyph();
-                state_ = 1;
+                openTag_();
             } else if (c == '&') {
                 createGlyph();
                 state_ = 10;
@@ -615,6 +704,7 @@ bool Parser::handleChar(int c) {
             markComment();
             if (c == '-') {
                 state_ = 13;
+                commentJustOpened_ = true;
             } else {
                 addChar('-');
                 addChar(c);
@@ -625,22 +715,170 @@ bool Parser::handleChar(int c) {
             if (c == '<') {
                 if (collectingTag_ != nullptr) {
                     static const char kInfoText[] = "INFOTEXT";
-                    TextBlock* block = roomFor_(sizeof kInfoText - 1 + context_.size());
+                    const std::string text = titleText(context_, charset_);
+                    TextBlock* block = roomFor_(sizeof kInfoText - 1 + text.size());
                     collectingTag_->addAttribute(new TagEventAttribute(
-                        block, block->add(kInfoText, sizeof kInfoText - 1), block->add(context_)));
+                        block, block->add(kInfoText, sizeof kInfoText - 1), block->add(text)));
                     appendEvent(collectingTag_);
                     collectingTag_ = nullptr;
                 }
-                state_ = 1;
+                openTag_();
                 context_.clear();
                 blindText_.clear();
             } else if (!isSpace(c) || !context_.empty()) {
                 addChar(c);
             }
             return false;
+        case 19:
+            markComment();
+            if (c == '>') {
+                context_.clear();
+                state_ = 0;
+            }
+            return false;
+        case 20:
+            if (c != kCdataOpener[cdataMatched_]) return notCdata_();
+            if (++cdataMatched_ == kCdataOpenerLength) openCdata_();
+            return false;
+        case 21:
+            // A CDATA section's text, no markup in it, up to "]]>".
+            if (c == '>' && cdataBrackets_ == 2) state_ = 0;
+            cdataBrackets_ = c == ']' ? std::min(cdataBrackets_ + 1, 2) : 0;
+            return false;
         default:
             return false;
     }
+}
+
+void Parser::openTag_() {
+    // Where the tag would begin in the raw text, should the input end inside it.
+    tagOpensAt_ = inTag_ ? kNoTagOpen : textBuffer_.size();
+    afterBang_ = false;
+    state_ = 1;
+}
+
+bool Parser::openMarkup_(int c) {
+    // The byte after "<" (or "<!"), when it is no letter and no "/" after
+    // "<": "!" begins a declaration or a comment, "?" a processing
+    // instruction (an XML declaration), which is read as a comment up to the
+    // first ">".
+    // After "<" anything else is text, as a browser reads it: the "<" stays
+    // in the text and the byte is read again as text.
+    if (afterBang_) {
+        if (c == '-') {
+            markComment();
+            commentOpener_ = 2;
+            state_ = 17;
+            return false;
+        }
+        if (c == '[') {
+            afterBang_ = false;
+            cdataMatched_ = 1;
+            state_ = 20;
+            return false;
+        }
+        // "<!" and another byte: read as the tag it always was.
+        afterBang_ = false;
+        lookupTag();
+        if (c == '>') {
+            startElement();
+        } else if (currentTag_ != nullptr) {
+            state_ = 3;
+        } else {
+            addChar(c);
+            state_ = 12;
+        }
+        return false;
+    }
+    switch (c) {
+        case '!':
+            afterBang_ = true;
+            return false;
+        case '?':
+            commentBuffer_ = "<";
+            commentOpener_ = 1;
+            markComment();
+            state_ = 19;
+            return false;
+        default:
+            state_ = 0;
+            return true;
+    }
+}
+
+void Parser::openCdata_() {
+    if (foreignDepth_ > 0) {
+        // In SVG or MathML: text up to "]]>", kept as written.
+        cdataBrackets_ = 0;
+        state_ = 21;
+        return;
+    }
+    // In HTML content a browser reads it as a comment up to the first ">":
+    // it is kept as a comment is. The last "[" goes to the comment with the
+    // bytes that follow.
+    commentBuffer_ = "<![CDATA";
+    commentOpener_ = commentBuffer_.size();
+    markComment();
+    state_ = 19;
+}
+
+bool Parser::notCdata_() {
+    // Read as it always was: the "[" begins an unlisted tag and the bytes of
+    // "CDATA[" read since begin its attribute text, as if read after it.
+    const int again = cdataMatched_ - 1;
+    (inTag_ ? attributesBuffer_ : textBuffer_).dropLast(static_cast<size_t>(again));
+    lookupTag();
+    foreignTag_ = false;
+    if (currentTag_ != nullptr) {
+        state_ = 3;
+    } else {
+        addChar('[');
+        state_ = 12;
+    }
+    const char* document = documentBytes();
+    for (int i = 0; i < again; ++i) {
+        const char byte = kCdataOpener[1 + i];
+        handleChar(byte);
+        RawText& kept = inTag_ ? attributesBuffer_ : textBuffer_;
+        if (document != nullptr)
+            kept.appendDocument(document + currentCharOffsetPos_ - again + i, 1);
+        else
+            kept.push(byte);
+    }
+    return true;
+}
+
+void Parser::noteCharset_() {
+    // The first META that declares the page's encoding, by its charset or
+    // as an http-equiv Content-Type, tells in what the references after it
+    // are written.
+    std::string_view content;
+    bool contentType = false;
+    for (const Captured& attribute : capturedAttributes_) {
+        std::string name(attribute.name);
+        upperInPlace(name);
+        if (name == "CHARSET") {
+            charset_ = characterreferences::charsetOfLabel(attribute.value);
+            charsetDeclared_ = true;
+            return;
+        }
+        if (name == "CONTENT") content = attribute.value;
+        if (name == "HTTP-EQUIV") {
+            std::string value(attribute.value);
+            upperInPlace(value);
+            contentType = value == "CONTENT-TYPE";
+        }
+    }
+    if (contentType)
+        charsetDeclared_ = characterreferences::charsetOfContentType(content, charset_);
+}
+
+void Parser::countForeignStart_() {
+    // "<svg/>" opens nothing; in "<svg a=b/>" the "/" is the value's.
+    foreignTag_ = false;
+    const RawText& last = attributesBuffer_.empty() ? textBuffer_ : attributesBuffer_;
+    const bool selfClosing = state_ != 7 && !last.empty() && last.back() == '/';
+    if (!selfClosing) ++foreignDepth_;
 }
 
 void Parser::addChar(int c) {
@@ -713,7 +951,19 @@ void Parser::handleAttributeValue() {
             blindText_ += "\" ";
         }
         QD_VERBOSE_LINE("Parser::handle_attribute_value: context_: %s", context_.c_str());
-        capture_(currentAttributeName_, context_);
+        // The value as a browser reads it: its references decoded, here once
+        // for every reader of the events. The kept tag text above keeps them
+        // as written, since a decoded quote or "<" would end the tag early.
+        // An address and an anchor's name are decoded to UTF-8, as a
+        // browser sends a path whatever the page's encoding; other values
+        // are written as the page writes its text.
+        const bool link = currentAttribute_ != nullptr && currentAttribute_->type == 0;
+        if (characterreferences::mayHoldOne(context_))
+            capture_(currentAttributeName_,
+                     characterreferences::decoded(
+                         context_, true, link ? characterreferences::Charset::utf8 : charset_));
+        else
+            capture_(currentAttributeName_, context_);
     }
     attributeNamePending_ = false;
     currentAttributeName_.clear();
@@ -721,12 +971,13 @@ void Parser::handleAttributeValue() {
 }
 
 void Parser::capture_(const std::string& name, const std::string& value) {
+    // Each entry's name and value go into one block, which the entry holds:
+    // whatever is dropped or replaced later, nothing it points to is freed.
+    // Entries are taken in the order written; sortCaptured_ orders them
+    // once the tag is complete.
     size_t kept = 0;  // the value's length without its CR and LF
     for (char c : value) kept += c != '\r' && c != '\n';
-    auto at = capturedAttributes_.begin();
-    while (at != capturedAttributes_.end() && at->name < name) ++at;
-    const bool again = at != capturedAttributes_.end() && at->name == name;
-    TextBlock* block = roomFor_((again ? 0 : name.size()) + kept);
+    TextBlock* block = roomFor_(name.size() + kept);
     std::string_view keptValue;
     if (kept == value.size()) {
         keptValue = block->add(value);
@@ -737,15 +988,26 @@ void Parser::capture_(const std::string& name, const std::string& value) {
             if (c != '\r' && c != '\n') stripped += c;
         keptValue = block->add(stripped);
     }
-    if (again) {
-        if (keptValue < at->value) {
-            at->value = keptValue;
-            at->block = TextHold(block);
-        }
-        return;
-    }
     const std::string_view keptName = block->add(name);
-    capturedAttributes_.insert(at, Captured{TextHold(block), keptName, keptValue});
+    capturedAttributes_.push_back(Captured{TextHold(block), keptName, keptValue});
+}
+
+void Parser::sortCaptured_() {
+    // By name in byte order; of a name written twice the smaller value
+    // counts. One sort per tag keeps a tag's reading in proportion to its
+    // size, however many attributes it has; most tags write their few
+    // attributes in order already, which one pass tells.
+    bool ordered = true;  // called with two entries or more
+    for (size_t i = 1; i < capturedAttributes_.size() && ordered; ++i)
+        ordered = capturedAttributes_[i - 1].name < capturedAttributes_[i].name;
+    if (ordered) return;
+    std::sort(capturedAttributes_.begin(), capturedAttributes_.end(),
+              [](const Captured& a, const Captured& b) {
+                  return a.name != b.name ? a.name < b.name : a.value < b.value;
+              });
+    auto last = std::unique(capturedAttributes_.begin(), capturedAttributes_.end(),
+                            [](const Captured& a, const Captured& b) { return a.name == b.name; });
+    capturedAttributes_.erase(last, capturedAttributes_.end());
 }
 
 TextBlock* Parser::roomFor_(size_t length) {
@@ -806,6 +1068,7 @@ void Parser::queue(TagEvent* event) {
 }
 
 void Parser::startElement() {
+    if (foreignTag_) countForeignStart_();
     if (currentTagFound_ < 0 || currentTag_ == nullptr) {
         TagEvent* event = new TagEvent(lastStartOffset_,
                                        currentTag_ ? currentTag_->startName : ignoredName(), line_);
@@ -814,6 +1077,8 @@ void Parser::startElement() {
         queue(event);
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
+        if (capturedAttributes_.size() > 1) sortCaptured_();
+        if (!charsetDeclared_ && currentTag_->name == "META") noteCharset_();
         for (Captured& attribute : capturedAttributes_) {
             if (verboseFlag) {
                 verboseDiagnostic("Parser::startElement: attr_key: %.*s",
@@ -908,9 +1173,11 @@ void Parser::processTagEvent(TagEvent* event) {
             textBuffer_.appendDocument(saved, 1);
         else
             textBuffer_.push(savedByte);
+        // The raw text now begins with that byte: a tag that it opened
+        // begins at 0. (After any other event the next "<" says where.)
+        tagOpensAt_ = savedByte == '<' && state_ == 1 ? 0 : kNoTagOpen;
     }
     blindText_.clear();
-    errorMade_ = false;
 }
 
 void Parser::makeCommentTexts_(TagEvent* event) {
@@ -933,11 +1200,13 @@ void Parser::makeTagTexts_(TagEvent* event) {
     bool lastReplaced = false;
     if (blindText_.empty()) {
         QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
-        if (endsWith(raw, ' ')) {
+        // The end of the input closes no tag: its text ends as written.
+        if (endsWith(raw, ' ') && event != endEvent_) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
             last = '>';
             lastReplaced = true;
-        } else if (!endsWith(raw, '>') && raw.find('<') != std::string_view::npos) {
+        } else if (!endsWith(raw, '>') && raw.find('<') != std::string_view::npos &&
+                   event != endEvent_) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
             last = '>';
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/server/attributes.h"
+#include "common/server/characterreferences.h"
 #include "common/server/documentparser.h"
 #include "common/server/rawtext.h"
 #include "common/server/taginfo.h"
@@ -71,6 +72,25 @@ class Parser : public DocumentParser {
     void markComment();
     void traceBuffers_(bool comment) const;
     void capture_(const std::string& name, const std::string& value);
+    // Of two captured attributes or more.
+    void sortCaptured_();
+    // At a "<" in text.
+    void openTag_();
+    // The byte after "<" (but "/") or "<!" that is no letter; true when it must be
+    // handled again (as text).
+    bool openMarkup_(int c);
+    // "<![CDATA[" read whole: a CDATA section in foreign content, a bogus
+    // comment elsewhere.
+    void openCdata_();
+    // "<![" and no CDATA section: the tag it was always read as; true when
+    // c must be handled again.
+    bool notCdata_();
+    // Of a completed start tag that names SVG or MATH: counts it open, but
+    // where it closes itself ("<svg/>").
+    void countForeignStart_();
+    // Of a META: the page's encoding, where it declares one.
+    void noteCharset_();
+    void dropUnfinishedTag_();
     // A text block with room for length more bytes: the current one, or a
     // new one when it is full.
     TextBlock* roomFor_(size_t length);
@@ -98,9 +118,10 @@ class Parser : public DocumentParser {
     int currentTagFound_ = 0;
     int attributeCaptured_ = 0;
     const AttrInfo* currentAttribute_ = nullptr;  // a row of the table
-    // The captured attributes of the current tag: sorted by name in byte
-    // order; a name written twice keeps the smaller value, and values lose
-    // their CR and LF, as in an object's attribute list.
+    // The captured attributes of the current tag, in the order written until
+    // the tag is complete, then sorted by name in byte order; a name written
+    // twice keeps the smaller value, and values lose their CR and LF, as in
+    // an object's attribute list.
     struct Captured {
         TextHold block;
         std::string_view name;
@@ -113,7 +134,31 @@ class Parser : public DocumentParser {
     bool inComment_ = false;
     bool commentKeptOpen_ = false;
     bool attributeNamePending_ = false;
-    bool errorMade_ = false;
+    // "<!" was read and nothing of a name yet.
+    bool afterBang_ = false;
+    // The comment's opening dashes were the last bytes read.
+    bool commentJustOpened_ = false;
+    // The bytes of the raw text that opened the comment: "<!", "<" or
+    // "<![CDATA".
+    size_t commentOpener_ = 2;
+    // Open SVG and MATH elements, in which "<![CDATA[" opens a CDATA section.
+    int foreignDepth_ = 0;
+    // The start tag being read names SVG or MATH.
+    bool foreignTag_ = false;
+    // Bytes of "[CDATA[" read after "<!"; in a CDATA section, the "]" just
+    // read (up to two).
+    int cdataMatched_ = 0;
+    int cdataBrackets_ = 0;
+    // In what the references of a title and of values that are no links
+    // are written: the first encoding a META declares.
+    characterreferences::Charset charset_ = characterreferences::Charset::utf8;
+    bool charsetDeclared_ = false;
+    // Where the tag being read began in the raw text.
+    static constexpr size_t kNoTagOpen = static_cast<size_t>(-1);
+    size_t tagOpensAt_ = kNoTagOpen;
+    // The event of the end of the input of this document (compared, never
+    // read: the caller may have deleted it).
+    const TagEvent* endEvent_ = nullptr;
     bool eventReady_ = false;
     OpenElementList openElements_;
     TagEvent* collectingTag_ = nullptr;

@@ -35,44 +35,31 @@ import html5lib
 PAGE_URL = "http://localhost/dir/page.html"
 
 # (fixture, field, why, the change that mends it): the readings where the
-# stored page is meant to read otherwise than the page. The rows whose last
-# column names the tokenizer change differ until that change is in.
-TOKENIZER = "mended by the tokenizer change"
-# Not in the tokenizer change's list: a CDATA section is the tokenizer's to
-# read, and stays as it is until it does.
-TOKENIZER_OPEN = "the tokenizer's, not yet mended"
+# stored page is meant to read otherwise than the page.
 DOCUMENTED = "documented (docs/behaviour.md)"
 EXPECTED = [
     ("comment-dash.html", "links", "a comment ends at the first '->'", DOCUMENTED),
-    ("end-tag-blank.html", "text", "an end tag with a blank before '>' ends nothing", DOCUMENTED),
+    # The stored text keeps the page as written, so a reader of it sees the
+    # same text; the element goes on, so a link after it makes no anchor.
+    ("end-tag-blank.html", "links", "an end tag with a blank before '>' ends nothing",
+     DOCUMENTED),
     ("title-lt.html", "title", "a TITLE's text ends at the first '<'", DOCUMENTED),
     ("attribute-twice.html", "links", "of an attribute written twice the smaller value counts",
      DOCUMENTED),
     ("refused-link.html", "links", "a link the address grammar refuses gets no anchor",
      DOCUMENTED),
-    ("xml-declaration.html", "title", "an XML declaration before the page", TOKENIZER),
-    ("attribute-references.html", "links", "character references in attribute values",
-     TOKENIZER),
-    ("title-references.html", "title", "character references and blanks in the title",
-     TOKENIZER),
-    ("raw-lt.html", "text", "a raw '<' before an end tag", TOKENIZER),
-    ("raw-text-elements.html", "text", "markup inside TEXTAREA read as markup", TOKENIZER),
-    ("raw-text-elements.html", "links", "markup inside TEXTAREA read as markup", TOKENIZER),
-    ("template.html", "links", "a link inside TEMPLATE becomes an anchor", TOKENIZER),
-    ("trailing-blank.html", "text", "a page that ends in a blank gets '>'", TOKENIZER),
-    ("short-comment.html", "links", "'<!-->' does not end at its own '->'", TOKENIZER),
-    ("unclosed-quote.html", "stored", "a quote left open to the end refuses the page",
-     TOKENIZER),
-    ("svg-cdata.html", "text", "a CDATA section inside SVG loses its '</a>'", TOKENIZER_OPEN),
+    ("http-equiv-references.html", "title",
+     "a reference in a Latin-1 page to a character Windows-1252 lacks is written in UTF-8",
+     DOCUMENTED),
 ]
 
-# Fixtures of the documented and tokenizer rows, written here so that the
-# table and its pages stay together.
+# Fixtures of the documented rows and of the forms the tokenizer once read
+# otherwise, written here so that the table and its pages stay together.
 GENERATED_FIXTURES = {
     "comment-dash.html": "<html><head><title>T</title></head><body>"
                          "<!-- a -> <a href=\"b.html\">b</a> --><p>c</p></body></html>\n",
     "end-tag-blank.html": "<html><head><title>T</title></head><body>"
-                          "<script>x</script ><p>y</p></body></html>\n",
+                          "<script>x</script ><p><a href=\"b.html\">y</a></p></body></html>\n",
     "title-lt.html": "<html><head><title>a<b</title></head><body>x</body></html>\n",
     "attribute-twice.html": "<html><head><title>T</title></head><body>"
                             "<a href=\"z.html\" href=\"a.html\">x</a></body></html>\n",
@@ -99,6 +86,8 @@ GENERATED_FIXTURES = {
                           "<!--> <a href=\"b.html\">b</a> --></body></html>\n",
     "unclosed-quote.html": "<html><head><title>T</title></head><body>"
                            "<a href=\"b.html\">b</a><a href=\"c.html>c",
+    "unclosed-comment.html": "<html><head><title>T</title></head><body>"
+                             "<a href=\"b.html\">b</a> <!-- <a href=\"c.html\">c</a>",
 }
 
 SKIPPED = {"script", "style", "template", "title", "head"}
@@ -237,16 +226,49 @@ def kept_as_text(tree, base):
     return kept
 
 
-def browser_reading(page):
-    tree = parse(page)
-    return {"title": title_of(tree), "text": text_of(tree),
+# The labels a browser reads as windows-1252, and that codec's bytes 0x80 to
+# 0x9F (those Python leaves undefined stand for themselves).
+WINDOWS_1252_LABELS = {"iso-8859-1", "iso8859-1", "latin1", "l1", "windows-1252", "cp1252",
+                       "x-cp1252", "us-ascii", "ascii"}
+DECLARED_CHARSET = re.compile(rb"<meta[^>]*?charset\s*=\s*[\"']?\s*([^\s\"';>]+)", re.I)
+
+
+def page_encoding(data):
+    """How the page's text is decoded to compare its title: by the charset
+    its META declares, else UTF-8 when it reads as UTF-8, else Latin-1."""
+    match = DECLARED_CHARSET.search(data[:1024])
+    if match is not None:
+        label = match.group(1).decode("ascii", "replace").lower()
+        return "windows-1252" if label in WINDOWS_1252_LABELS else label
+    try:
+        data.decode("utf-8")
+        return "utf-8"
+    except UnicodeDecodeError:
+        return "latin-1"
+
+
+def decoded(data, encoding):
+    if encoding == "windows-1252":
+        return "".join(bytes([b]).decode("cp1252", "strict") if b not in (0x81, 0x8D, 0x8F, 0x90,
+                                                                           0x9D) else chr(b)
+                       for b in data)
+    return data.decode(encoding, "replace")
+
+
+def browser_reading(data, encoding):
+    # The text and the links are compared byte for byte with the stored page
+    # (both read as Latin-1); the title, whose references the uploaders
+    # decode, as the characters the page's encoding makes of it.
+    tree = parse(data.decode("latin-1"))
+    return {"title": title_of(parse(decoded(data, encoding))), "text": text_of(tree),
             "links": links_of(tree, first_base(tree, PAGE_URL)), "stored": True}
 
 
-def our_reading(program, path):
+def our_reading(program, path, encoding):
     out = subprocess.run([program, PAGE_URL, path], stdout=subprocess.PIPE, check=True,
                          timeout=60).stdout.decode("ascii")
     fields = {"anchors": []}
+    title = b""
     for line in out.splitlines():
         words = line.split(" ")
         value = bytes.fromhex(words[-1]).decode("latin-1") if len(words) > 1 else ""
@@ -254,10 +276,12 @@ def our_reading(program, path):
             fields["anchors"].append(value)
         else:
             fields[words[0]] = value
+        if words[0] == "title" and len(words) > 1:
+            title = bytes.fromhex(words[-1])
     stored = "failed" not in fields and "nobody" not in fields
     body = parse(fields.get("body", ""))
     links = [normalised(a) for a in fields["anchors"]] + kept_as_text(body, PAGE_URL)
-    return {"title": fields.get("title", ""), "text": text_of(body) if stored else None,
+    return {"title": decoded(title, encoding), "text": text_of(body) if stored else None,
             "links": sorted(links) if stored else None, "stored": stored}
 
 
@@ -352,8 +376,9 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         pages = corpus(tests_dir, scratch)
         for name, path, data in pages:
-            ours = our_reading(program, path)
-            theirs = browser_reading(data.decode("latin-1"))
+            encoding = page_encoding(data)
+            ours = our_reading(program, path, encoding)
+            theirs = browser_reading(data, encoding)
             if show == name:
                 print("ours:    %r\nbrowser: %r" % (ours, theirs))
             for field in ("stored", "title", "text", "links"):

@@ -73,11 +73,14 @@ TEST(HTMLBodyTest, LastDoctypeWithKeptTextWins) {
     EXPECT_STREQ(extractor.doctype().c_str(), "<!DOCTYPE HTML PUBLIC \"two\">");
 }
 
-TEST(HTMLBodyTest, UnterminatedQuotedValueFailsAndLeavesOutUnchanged) {
+// A tag that the page ends in before its ">" is dropped, the rest kept, as a
+// browser reads it.
+TEST(HTMLBodyTest, AnUnterminatedTagAtTheEndIsDroppedAndTheRestKept) {
     HTMLBody extractor;
-    RString out("before");
-    EXPECT_FALSE(extractor.getBody("<HTML><HEAD>h</HEAD><BODY><A HREF=\"open", out));
-    EXPECT_STREQ(out.c_str(), "before");
+    RString out;
+    EXPECT_TRUE(extractor.getBody("<HTML><HEAD>h</HEAD><BODY>kept<A HREF=\"open", out));
+    EXPECT_STREQ(out.c_str(), "<HTML><HEAD>h</HEAD><BODY>kept");
+    EXPECT_STREQ(extractor.body().c_str(), "kept");
     EXPECT_STREQ(extractor.head().c_str(), "h");
 }
 
@@ -95,8 +98,7 @@ TEST(HTMLBodyTest, BodyAttributesCannotLeaveTheirQuotes) {
     HTMLBody extractor;
     RString out;
     ASSERT_TRUE(extractor.getBody("<BODY onload=\"a&amp;b\" title='x\"y<z'>t</BODY>", out));
-    EXPECT_STREQ(extractor.bodyAttributes().c_str(),
-                 "onload=\"a&amp;amp;b\" title=\"x&quot;y&lt;z\" ");
+    EXPECT_STREQ(extractor.bodyAttributes().c_str(), "onload=\"a&amp;b\" title=\"x&quot;y&lt;z\" ");
 }
 
 }  // namespace

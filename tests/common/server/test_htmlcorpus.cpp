@@ -34,7 +34,6 @@ namespace {
 // The expected-deviation table.
 enum Deviation {
     DUPLICATE,    // an attribute written twice: we keep the smaller value, libxml2 the first
-    NOT_DECODED,  // we keep character references in values, libxml2 decodes them
     COMMENT,      // our comment ends at the first "->", libxml2's at "-->"
     END_BLANK,    // "</SCRIPT >" makes no event for us, so the element goes on
     TITLE_TEXT,   // our TITLE text ends at the first "<", which starts a tag
@@ -44,13 +43,9 @@ enum Deviation {
 };
 
 const char* const kDeviationNames[DEVIATION_CLASSES] = {
-    "duplicate attribute keeps the smaller value",
-    "values not entity-decoded",
-    "a comment ends at the first \"->\"",
-    "an end tag with a blank before \">\" makes no event",
-    "TITLE text stops at \"<\"",
-    "literal content of SCRIPT/STYLE/XMP/PLAINTEXT",
-    "CR and LF stripped from values",
+    "duplicate attribute keeps the smaller value",         "a comment ends at the first \"->\"",
+    "an end tag with a blank before \">\" makes no event", "TITLE text stops at \"<\"",
+    "literal content of SCRIPT/STYLE/XMP/PLAINTEXT",       "CR and LF stripped from values",
 };
 
 const char* const kCorpus = "/usr/share/doc/python3/html";
@@ -166,56 +161,6 @@ std::vector<std::string> eventProblems(const std::string& doc, std::vector<LinkT
 
 // ---------------------------------------------------------------------------
 // The link comparison.
-
-// libxml2's reading of character references in an attribute value.
-std::string decodeReferences(const std::string& value) {
-    std::string out;
-    for (size_t i = 0; i < value.size();) {
-        if (value[i] != '&') {
-            out += value[i++];
-            continue;
-        }
-        size_t j = i + 1;
-        int code = -1;
-        if (j < value.size() && value[j] == '#') {
-            ++j;
-            const bool hex = j < value.size() && (value[j] == 'x' || value[j] == 'X');
-            if (hex) ++j;
-            const size_t digits = j;
-            long n = 0;
-            while (j < value.size() && (hex ? std::isxdigit(static_cast<unsigned char>(value[j]))
-                                            : std::isdigit(static_cast<unsigned char>(value[j])))) {
-                n = n * (hex ? 16 : 10) + (std::isdigit(static_cast<unsigned char>(value[j]))
-                                               ? value[j] - '0'
-                                               : (std::tolower(value[j]) - 'a' + 10));
-                ++j;
-            }
-            if (j > digits && j < value.size() && value[j] == ';') {
-                code = static_cast<int>(n);
-                ++j;
-            }
-        } else {
-            while (j < value.size() && std::isalnum(static_cast<unsigned char>(value[j]))) ++j;
-            if (j < value.size() && value[j] == ';') {
-                const std::string name = value.substr(i + 1, j - i - 1);
-                if (const htmlEntityDesc* e =
-                        htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()))) {
-                    code = static_cast<int>(e->value);
-                    ++j;
-                }
-            }
-        }
-        if (code < 0) {
-            out += value[i++];
-            continue;
-        }
-        xmlChar utf8[8] = {0};
-        const int length = xmlCopyCharMultiByte(utf8, code);
-        out.append(reinterpret_cast<const char*>(utf8), static_cast<size_t>(length));
-        i = j;
-    }
-    return out;
-}
 
 std::string withoutLineBreaks(std::string value) {
     value.erase(
@@ -358,10 +303,6 @@ void compareLinks(const std::string& doc, std::vector<LinkTriple> ours, Comparis
                        return o.value == withoutLineBreaks(t.value) && o.value != t.value;
                    })) {
             ++result.counts[LINE_BREAKS];
-        } else if (pairUp(t, [&](const LinkTriple& o) {
-                       return decodeReferences(o.value) == withoutLineBreaks(t.value);
-                   })) {
-            ++result.counts[NOT_DECODED];
         } else if (endTagWithBlankBefore(doc, regions, t.position)) {
             ++result.counts[END_BLANK];
         } else if (Regions::inside(regions.literal, t.position)) {
@@ -403,7 +344,6 @@ TEST(HTMLCorpusTest, EveryDeviationClassIsRecognised) {
     } kPages[] = {
         {DUPLICATE, "<p><a href=\"b.html\" href=\"a.html\">x</a>"},
         {DUPLICATE, "<p><a href=\"a.html\" HREF=\"b.html\">x</a>"},
-        {NOT_DECODED, "<p><a href=\"x?a=1&amp;b=2\">x</a>"},
         {COMMENT, "<p><!-- old -> <a href=\"gone.html\">x</a> --></p>"},
         {END_BLANK, "<script>s</script ><p><a href=\"a.html\">x</a></script>"},
         {LITERAL, "<xmp><a href=\"a.html\">x</a></xmp>"},
@@ -421,6 +361,8 @@ TEST(HTMLCorpusTest, EveryDeviationClassIsRecognised) {
     // so the TITLE rule shows only against readers that take it as text.
     for (const char* html : {"<title>a<a href=\"t.html\">b</a></title>",
                              "<a href=\"a.html\" name=\"n\">x</a><img src=\"i.gif\">",
+                             // Both decode references in values.
+                             "<p><a href=\"x?a=1&amp;b=2&#46;&#x2e;\">x</a>",
                              "<script>if (a<b) x='<a href=y>'</script><a href=z>q</a>"}) {
         Comparison c;
         compareLinks(html, ourLinks(html), c);

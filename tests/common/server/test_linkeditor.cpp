@@ -130,8 +130,8 @@ TEST(LinkEditorTest, Reasons) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(reasonsOf("a b", "", false, ok), std::vector<std::string>{"error 1"});
     EXPECT_FALSE(ok);
-    // The search goes on after an unterminated quoted value.
-    EXPECT_EQ(reasonsOf("x\n<A HREF=\"y", "x", true, ok), std::vector<std::string>{"warning 4 @2"});
+    // A tag that the page ends in is dropped without a word.
+    EXPECT_EQ(reasonsOf("x\n<A HREF=\"y", "x", true, ok), std::vector<std::string>{});
     EXPECT_TRUE(ok);
 }
 

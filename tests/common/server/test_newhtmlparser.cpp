@@ -138,6 +138,47 @@ const AnchorCase kAnchorCases[] = {
      "src http://www.example.org/dir/i/m.gif?a\\b#c\\d type=intag [5,5] attrs=TagAttr=SRC\n|"
      "src http://WWW.Example.ORG/d/e.html type= [6,7]|"
      "src http://www.example.org/f.html type= [7,8]|"},
+    // Read as a browser reads them.
+    {"an XML declaration before the page is a comment, the head is read, the declaration is "
+     "no part of the text",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html><html><head><title>T</title>"
+     "<link rel=\"stylesheet\" href=\"s.css\"></head><body>x</body></html>",
+     "x</body></html>",
+     "src http://www.example.org/dir/s.css type=htmllink [0,0] attrs=HtmlAttr=rel=stylesheet\n|"},
+    {"references in an address are decoded before it is read",
+     "<BODY><A HREF=\"b&#46;html\">1</A><A HREF=\"&#x64;.html\">2</A>"
+     "<A HREF=\"c.html?x=1&amp;y=2\">3</A><A HREF=\"git-web&#45;&#45;browse.html\">4</A>"
+     "<A HREF=\"e&eacute;.html\">5</A>",
+     "12345",
+     "src http://www.example.org/dir/b.html type= [0,1]|"
+     "src http://www.example.org/dir/d.html type= [1,2]|"
+     "src http://www.example.org/dir/c.html?x=1&y=2 type= [2,3]|"
+     "src http://www.example.org/dir/git-web--browse.html type= [3,4]|"
+     // The same as the character written as it is.
+     "src http://www.example.org/dir/e\xc3\xa9.html type= [4,5]|"},
+    {"a reference in a link that stays HTML stays as written in the text",
+     "<BODY><A HREF=\"#sec&#64;1\">s</A>", "<A HREF=\"#sec&#64;1\">s</A>", ""},
+    {"a raw '<' before an end tag leaves the end tag whole",
+     "<BODY><A HREF=\"#x\"><</A> <A HREF=\"#y\"><=</A>",
+     "<A HREF=\"#x\"><</A> <A HREF=\"#y\"><=</A>", ""},
+    {"a raw '<' in text is text, the link after it closes", "<BODY>a < b <A HREF=\"b.html\">b</A>c",
+     "a < b bc", "src http://www.example.org/dir/b.html type= [6,7]|"},
+    {"markup inside TEXTAREA, IFRAME, NOEMBED and TEMPLATE is text",
+     "<BODY><TEXTAREA><A HREF=\"t.html\">t</A></TEXTAREA><IFRAME><A HREF=\"i.html\">i</A></IFRAME>"
+     "<NOEMBED><A HREF=\"n.html\">n</A></NOEMBED><TEMPLATE><A HREF=\"p.html\">p</A></TEMPLATE>",
+     "<TEXTAREA><A HREF=\"t.html\">t</A></TEXTAREA><IFRAME><A HREF=\"i.html\">i</A></IFRAME>"
+     "<NOEMBED><A HREF=\"n.html\">n</A></NOEMBED><TEMPLATE><A HREF=\"p.html\">p</A></TEMPLATE>",
+     ""},
+    {"a page ending in a blank ends as written", "<BODY><A HREF=\"b.html\">b</A> ", "b ",
+     "src http://www.example.org/dir/b.html type= [0,1]|"},
+    {"a page ending in '<' ends as written", "<BODY>a<", "a<", ""},
+    {"'<!-->' ends at its own '>': the link after it is read",
+     "<BODY><!-->x<A HREF=\"b.html\">b</A><!-- y -> <A HREF=\"c.html\">c</A>", "<!-->xb<!-- y -> c",
+     "src http://www.example.org/dir/b.html type= [6,7]|"
+     "src http://www.example.org/dir/c.html type= [17,18]|"},
+    {"a quote left open to the end drops the tag and keeps the page",
+     "<BODY><A HREF=\"b.html\">b</A> and <A HREF=\"c.html>c", "b and ",
+     "src http://www.example.org/dir/b.html type= [0,1]|"},
 };
 
 TEST(NewHTMLParserTest, BodiesAndAnchors) {
@@ -310,11 +351,14 @@ std::vector<std::string> reasonsOf(Collector& parser, const char* html, bool& ok
 TEST(NewHTMLParserTest, FailuresAndWarnings) {
     bool ok = false;
     {
+        // A quote left open to the end: the tag is dropped, the page kept.
         Collector parser;
-        EXPECT_EQ(reasonsOf(parser, "<BODY>\n<A HREF=\"open", ok),
-                  std::vector<std::string>{"error 4 "});
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(parser.completions, 0);
+        EXPECT_EQ(reasonsOf(parser, "<BODY>\nkept <A HREF=\"open.html>x</A>", ok),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(parser.completions, 1);
+        EXPECT_EQ(str(parser.body()), "\nkept ");
+        EXPECT_EQ(parser.anchors().count(), 0);
     }
     {
         Collector parser;

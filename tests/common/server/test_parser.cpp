@@ -104,15 +104,36 @@ TEST(ParserTest, LiteralElementEndsOnlyAtItsOwnEndTag) {
     EXPECT_EQ(str(tag(events, 2).sourceText), "z");
 }
 
-TEST(ParserTest, InputEndingInsideQuotedValueGivesOneErrorEvent) {
-    const auto events = readAll("<A HREF=\"x\nyz");
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(str(tag(events, 0).name), "IGNORED");
-    ASSERT_EQ(events[1]->type(), ParserEvent::ERROR);
-    const ErrorEvent& error = static_cast<const ErrorEvent&>(*events[1]);
-    EXPECT_EQ(str(error.what), "attributes");
-    EXPECT_EQ(error.line, 2);
-    EXPECT_EQ(error.column, 2);
+// A tag that the input ends in is dropped, the text before it kept, as a
+// browser reads it; no error.
+TEST(ParserTest, InputEndingInsideATagDropsTheTagAndKeepsTheText) {
+    struct Case {
+        const char* html;
+        const char* text;  // of the end mark, the only event
+    } cases[] = {
+        {"ab <A HREF=\"x\nyz", "ab "},
+        {"ab <A HREF='x", "ab "},
+        {"ab <A HREF=x", "ab "},
+        {"ab <A HREF=", "ab "},
+        {"ab <A HREF", "ab "},
+        {"ab <A ", "ab "},
+        {"ab <A", "ab "},
+        {"ab <!DOC", "ab "},
+        {"ab </A", "ab "},
+        {"ab </A x", "ab "},
+        {"ab <ZZ y=\"", "ab "},
+        {"ab <", "ab <"},
+        {"ab </", "ab </"},
+        {"<A HREF='x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto events = readAll(c.html);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(str(tag(events, 0).name), "IGNORED");
+        EXPECT_EQ(str(tag(events, 0).text), c.text);
+        EXPECT_EQ(str(tag(events, 0).blindText), "");
+    }
 }
 
 TEST(ParserTest, EndTagWithBlankMakesNoEvent) {
@@ -189,18 +210,122 @@ const TokenCase kTokenCases[] = {
     {"a captured attribute without value is dropped", "<A NAME HREF=x>",
      "A@0 text[<A>] blind[] source[<A NAME HREF=x>] HREF=x\n"
      "IGNORED@15 text[] blind[] source[]\n"},
-    {"'<' and a blank open an unknown tag up to the next '>'", "a < b>c<>",
-     "IGNORED@2 text[a < ] blind[b>] source[a < b>]\n"
-     "IGNORED@7 text[c<>] blind[] source[c<>]\n"
-     "IGNORED@9 text[] blind[] source[]\n"},
-    {"an input ending inside a tag gives only the end mark, dated from the last word", "x<A HREF=y",
-     "IGNORED@10 text[x<A>] blind[] source[x<A HREF=y]\n"},
-    {"a title's text: leading blanks dropped, references kept", "<TITLE>\n  A &amp; B</TITLE>",
+    {"'<' not followed by a letter, '/', '!' or '?' is text", "a < b>c<>d<1>e<#x><-->",
+     "IGNORED@22 text[a < b>c<>d<1>e<#x><-->] blind[] source[a < b>c<>d<1>e<#x><-->]\n"},
+    {"a raw '<' before an end tag leaves the end tag whole", "<A HREF=\"#x\"><</A><=</A>",
+     "A@0 text[<A>] blind[] source[<A HREF=\"#x\">] HREF=#x\n"
+     "~A@13 text[<</A>] blind[] source[<</A>]\n"
+     "~A@20 text[<=</A>] blind[] source[<=</A>]\n"
+     "IGNORED@24 text[] blind[] source[]\n"},
+    {"a '-' within a tag name is part of it", "<my-el x=1>t</my-el>",
+     "IGNORED@0 text[<my-el ] blind[x=1>] source[<my-el x=1>]\n"
+     "IGNORED@12 text[t</my-el>] blind[] source[t</my-el>]\n"
+     "IGNORED@20 text[] blind[] source[]\n"},
+    {"an input ending inside a tag gives only the end mark, the tag dropped", "x<A HREF=y",
+     "IGNORED@1 text[x] blind[] source[x]\n"},
+    {"an input ending in a blank or a '<' ends as written", "a<B> ",
+     "IGNORED@1 text[a<B>] blind[] source[a<B>]\n"
+     "IGNORED@5 text[ ] blind[] source[ ]\n"},
+    {"an XML declaration is a comment up to its '>'", "<?xml version=\"1.0\"?>\n<B>",
+     "!--@21 text[] blind[<?xml version=\"1.0\"?>] source[<?xml version=\"1.0\"?>]\n"
+     "IGNORED@22 text[\n<B>] blind[] source[\n<B>]\n"
+     "IGNORED@25 text[] blind[] source[]\n"},
+    {"a '?' after text opens the comment there", "a<?x>b",
+     "!--@5 text[a] blind[<?x>] source[a<?x>]\n"
+     "IGNORED@6 text[b] blind[] source[b]\n"},
+    {"'<!-->' and '<!--->' end at their own '>'", "<!-->a<!--->b<A HREF=x>",
+     "!--@5 text[] blind[<!-->] source[<!-->]\n"
+     "!--@12 text[a] blind[<!--->] source[a<!--->]\n"
+     "A@13 text[b<A>] blind[] source[b<A HREF=x>] HREF=x\n"
+     "IGNORED@23 text[] blind[] source[]\n"},
+    {"'<!--x->' still ends at the first '->'", "<!--x->a",
+     "!--@7 text[] blind[<!--x->] source[<!--x->]\n"
+     "IGNORED@8 text[a] blind[] source[a]\n"},
+    {"references in a captured value are decoded, the kept tag text keeps them",
+     "<AREA HREF=\"b&#46;html?x=1&amp;y=2\" TARGET=\"a&quot;b\">",
+     "AREA@0 text[<AREA ] blind[TARGET=\"a&quot;b\">] "
+     "source[<AREA HREF=\"b&#46;html?x=1&amp;y=2\" TARGET=\"a&quot;b\">] "
+     "HREF=b.html?x=1&y=2 TARGET=a\"b\n"
+     "IGNORED@54 text[] blind[] source[]\n"},
+    {"a title's text: references decoded, blanks collapsed and trimmed",
+     "<TITLE>\n  A &amp; B</TITLE>",
      "TITLE@0 text[<TITLE>\n  A &amp; B</TITLE>] blind[] source[<TITLE>\n  A &amp; B</TITLE>] "
-     "INFOTEXT=A &amp; B\n"
+     "INFOTEXT=A & B\n"
      // The end tag of a collected element keeps the start tag's offset.
      "~TITLE@0 text[] blind[] source[]\n"
      "IGNORED@27 text[] blind[] source[]\n"},
+    {"in SVG a CDATA section is text up to ']]>', no markup read in it",
+     "<svg><![CDATA[<A HREF=x>y</A>]]]></svg>",
+     "IGNORED@0 text[<svg>] blind[] source[<svg>]\n"
+     "IGNORED@33 text[<![CDATA[<A HREF=x>y</A>]]]></svg>] blind[] "
+     "source[<![CDATA[<A HREF=x>y</A>]]]></svg>]\n"
+     "IGNORED@39 text[] blind[] source[]\n"},
+    {"in MathML too, its name in any case; ']' and '>' alone do not end it",
+     "<MaTh><![CDATA[a]>b]c>]]>d</mATH>",
+     "IGNORED@0 text[<MaTh>] blind[] source[<MaTh>]\n"
+     "IGNORED@26 text[<![CDATA[a]>b]c>]]>d</mATH>] blind[] "
+     "source[<![CDATA[a]>b]c>]]>d</mATH>]\n"
+     "IGNORED@33 text[] blind[] source[]\n"},
+    {"in HTML content '<![CDATA[' opens a comment up to the first '>'", "a<![CDATA[<A HREF=x>]]>b",
+     "!--@20 text[a] blind[<![CDATA[<A HREF=x>] source[a<![CDATA[<A HREF=x>]\n"
+     "IGNORED@24 text[]]>b] blind[] source[]]>b]\n"},
+    {"'<svg/>' opens no SVG content, '</svg>' ends it, an unquoted value's '/' is the value's",
+     "<svg/><![CDATA[>]]><svg></svg><![CDATA[>]]><svg a=b/><![CDATA[>]]>",
+     "IGNORED@0 text[<svg/>] blind[] source[<svg/>]\n"
+     "!--@16 text[] blind[<![CDATA[>] source[<![CDATA[>]\n"
+     "IGNORED@19 text[]]><svg>] blind[] source[]]><svg>]\n"
+     "IGNORED@24 text[</svg>] blind[] source[</svg>]\n"
+     "!--@40 text[] blind[<![CDATA[>] source[<![CDATA[>]\n"
+     "IGNORED@43 text[]]><svg ] blind[a=b/>] source[]]><svg a=b/>]\n"
+     "IGNORED@66 text[<![CDATA[>]]>] blind[] source[<![CDATA[>]]>]\n"},
+    {"'<svg a/>' and '<svg a=\"b\"/>' open none either; '</svg >' ends nothing",
+     "<svg a/><svg a=\"b\"/><![CDATA[>]]><svg></svg ><![CDATA[>]]>",
+     "IGNORED@0 text[<svg ] blind[a/>] source[<svg a/>]\n"
+     // An unlisted tag's kept text has a blank after each value.
+     "IGNORED@8 text[<svg ] blind[a=\"b\" />] source[<svg a=\"b\"/>]\n"
+     "!--@30 text[] blind[<![CDATA[>] source[<![CDATA[>]\n"
+     "IGNORED@33 text[]]><svg>] blind[] source[]]><svg>]\n"
+     "IGNORED@58 text[</svg ><![CDATA[>]]>] blind[] source[</svg ><![CDATA[>]]>]\n"},
+    {"'<![' and anything but 'CDATA[' is read as an unlisted tag, as always",
+     "<![CDAT>x<![endif]>y<![cdata[z]]>",
+     "IGNORED@0 text[<![ ] blind[CDAT>] source[<![CDAT>]\n"
+     "IGNORED@9 text[x<![ ] blind[endif]>] source[x<![endif]>]\n"
+     "IGNORED@20 text[y<![ ] blind[cdata[z]]>] source[y<![cdata[z]]>]\n"
+     "IGNORED@33 text[] blind[] source[]\n"},
+    {"a comment the input ends in is dropped with its opener", "a<!-- open",
+     "IGNORED@1 text[a] blind[] source[a]\n"},
+    {"so is a bogus comment", "a<?xml x", "IGNORED@1 text[a] blind[] source[a]\n"},
+    {"and a CDATA opener in HTML content", "a<![CDATA[x", "IGNORED@1 text[a] blind[] source[a]\n"},
+    {"a CDATA section in SVG that the input ends in is text as written", "<svg><![CDATA[x<b>",
+     "IGNORED@0 text[<svg>] blind[] source[<svg>]\n"
+     "IGNORED@5 text[<![CDATA[x<b>] blind[] source[<![CDATA[x<b>]\n"},
+    {"after a META of a Latin-1 charset a title's references are its bytes, a link's are UTF-8",
+     "<META CHARSET=latin1><TITLE>&eacute;&hearts;</TITLE><A HREF=\"&eacute;\" TITLE=\"&eacute;\">",
+     "META@0 text[<META>] blind[] source[<META CHARSET=latin1>] CHARSET=latin1\n"
+     "TITLE@21 text[<TITLE>&eacute;&hearts;</TITLE>] blind[] "
+     "source[<TITLE>&eacute;&hearts;</TITLE>] INFOTEXT=\xe9\xe2\x99\xa5\n"
+     "~TITLE@21 text[] blind[] source[]\n"
+     "A@52 text[<A>] blind[] source[<A HREF=\"&eacute;\" TITLE=\"&eacute;\">] "
+     "HREF=\xc3\xa9 TITLE=\xe9\n"
+     "IGNORED@88 text[] blind[] source[]\n"},
+    {"the http-equiv form likewise; the first declaration counts",
+     "<META HTTP-EQUIV=content-type CONTENT=\"text/html; charset=windows-1252\">"
+     "<META CHARSET=utf-8><TITLE>&eacute;</TITLE>",
+     "META@0 text[<META>] blind[] "
+     "source[<META HTTP-EQUIV=content-type CONTENT=\"text/html; charset=windows-1252\">] "
+     "CONTENT=text/html; charset=windows-1252 HTTP-EQUIV=content-type\n"
+     "META@72 text[<META>] blind[] source[<META CHARSET=utf-8>] CHARSET=utf-8\n"
+     "TITLE@92 text[<TITLE>&eacute;</TITLE>] blind[] source[<TITLE>&eacute;</TITLE>] "
+     "INFOTEXT=\xe9\n"
+     "~TITLE@92 text[] blind[] source[]\n"
+     "IGNORED@115 text[] blind[] source[]\n"},
+    {"a title before the declaration, or of another charset, is in UTF-8",
+     "<TITLE>&eacute;</TITLE><META CHARSET=latin1>",
+     "TITLE@0 text[<TITLE>&eacute;</TITLE>] blind[] source[<TITLE>&eacute;</TITLE>] "
+     "INFOTEXT=\xc3\xa9\n"
+     "~TITLE@0 text[] blind[] source[]\n"
+     "META@23 text[<META>] blind[] source[<META CHARSET=latin1>] CHARSET=latin1\n"
+     "IGNORED@44 text[] blind[] source[]\n"},
     {"inside SCRIPT '<' with a letter and other end tags are text",
      "<SCRIPT>if(a<b)x='</B>'</SCRIPT>",
      "SCRIPT@0 text[<SCRIPT>] blind[] source[<SCRIPT>]\n"
@@ -246,13 +371,12 @@ TEST(ParserTest, UnfinishedCommentIsDropped) {
     EXPECT_EQ(str(tag(events, 0).sourceText).find("open"), std::string::npos);
 }
 
-TEST(ParserTest, ErrorEventComesOnceAfterTheEndMark) {
+TEST(ParserTest, NothingComesAfterTheEndMark) {
     Parser parser(&table());
     parser.setInput("<A HREF='x");
     std::unique_ptr<ParserEvent> end(parser.getNextEvent());
-    std::unique_ptr<ParserEvent> error(parser.getNextEvent());
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->type(), ParserEvent::ERROR);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->type(), ParserEvent::TAG);
     EXPECT_EQ(parser.getNextEvent(), nullptr);
     EXPECT_EQ(parser.getNextEvent(), nullptr);
 }
@@ -325,6 +449,9 @@ TEST(ParserTest, RunsGiveTheEventsOfCharacterByCharacterReading) {
         // and blanks inside PRE and after a word at the end.
         "a\rb c\vd e\ff g \r h\t\ni <PRE> j  k</PRE> l   ",
         "w1 w2\n\nw3 &amp; w4 <!-- c --> w5",
+        // CDATA sections in SVG and in HTML content, and "<![" otherwise.
+        "<svg a='1'><text><![CDATA[<a href=x>y</a>]]]></text></svg>\n<![CDATA[<b>]]> <![CDA x>",
+        "<math><![CDATA[a\nb]]></math><![endif]><svg/><![CDATA[z",
     };
     for (const std::string& html : documents) {
         SCOPED_TRACE(html);
@@ -363,6 +490,12 @@ TEST(ParserTest, RunsAgreeWithCharacterByCharacterReadingOnRandomDocuments) {
                                   "!",
                                   "<!--",
                                   "-->",
+                                  "<![CDATA[",
+                                  "<![CD",
+                                  "]]>",
+                                  "[",
+                                  "svg",
+                                  "math",
                                   "A",
                                   "a",
                                   "HREF",
@@ -461,12 +594,12 @@ TEST(ParserTest, KeptEventsOutliveTheParserAndTheDocument) {
     EXPECT_EQ(str(copy.attributeAt(0)->value), "l0x");
 }
 
-// Tag names are looked up among the rows of their first byte; names run
-// from '#' to '_' after upper-casing.
+// Tag names are looked up among the rows of their first byte; a name begins
+// with a letter, and runs from "A" to "Z_" after upper-casing.
 TEST(ParserTest, TagNamesAreFoundAtBothEndsOfTheTableAndAfterATableChange) {
     AttrInfoArray noAttributes;
     TagInfoArray rows;
-    for (const char* name : {"#X", ".A", "1", "A", "AB", "Z", "ZZ", "_"})
+    for (const char* name : {"A", "A#X", "A.A", "A1", "AB", "Z", "ZZ", "Z_"})
         rows.add(name, &noAttributes, 5, 0, false);
     Parser parser(&table());
     const auto names = [&parser](const char* html) {
@@ -481,11 +614,88 @@ TEST(ParserTest, TagNamesAreFoundAtBothEndsOfTheTableAndAfterATableChange) {
     };
     EXPECT_EQ(names("<ZZ><a>"), "IGNORED A IGNORED ");
     parser.setTagTable(&rows);
-    EXPECT_EQ(names("<#x><.a><1><a><ab><z><zz><_>"), "#X .A 1 A AB Z ZZ _ IGNORED ");
-    EXPECT_EQ(names("<AA><Y><ZZZ><#><0><__><.>"),
+    EXPECT_EQ(names("<a#x><a.a><a1><a><ab><z><zz><z_>"), "A#X A.A A1 A AB Z ZZ Z_ IGNORED ");
+    EXPECT_EQ(names("<AA><Y><ZZZ><A#><A0><Z__><A.>"),
               "IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED ");
     parser.setTagTable(&table());
     EXPECT_EQ(names("<ZZ><a>"), "IGNORED A IGNORED ");
+}
+
+}  // namespace
+
+namespace {
+
+// An attribute written twice whose two values do not fit in one text block:
+// the event keeps the smaller value and its name, both readable after the
+// parser has moved on to other blocks (the sanitizers check every read).
+TEST(ParserTest, AnAttributeWrittenTwiceAcrossTextBlocksKeepsTheSmallerValue) {
+    const std::string longHref(65536, 'a');
+    const std::string longTitle(70000, 'z');
+    struct Case {
+        std::string html;
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"<a href=\"b.html\" href=\"" + longHref + ".html\">x</a>", "href", longHref + ".html"},
+        {"<a href=\"" + longHref + ".html\" href=\"b.html\">x</a>", "href", longHref + ".html"},
+        {"<a title=\"" + longTitle + "\" title=\"a\">x</a>", "title", "a"},
+        {"<a title=\"a\" title=\"" + longTitle + "\">x</a>", "title", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html.substr(0, 30));
+        // More text after the tag moves the parser on to new blocks.
+        const std::string html = c.html + std::string(3 * 65536, 'y') + "<b>";
+        const auto events = readAll(html.c_str(), int(html.size()));
+        ASSERT_GE(events.size(), 1u);
+        const TagEvent& a = tag(events, 0);
+        ASSERT_EQ(a.attributeCount(), 1);
+        EXPECT_EQ(str(a.attributeAt(0)->name), c.name);
+        EXPECT_EQ(str(a.attributeAt(0)->value), c.value);
+    }
+}
+
+// Of many attributes of one tag, each name once in byte order, the smaller
+// value of a name written twice.
+TEST(ParserTest, ManyCapturedAttributesAreSortedWithTheSmallerValueOfEach) {
+    std::string html = "<a";
+    for (int i = 2999; i >= 0; --i)
+        html += " n" + std::to_string(i) + "=\"v" + std::to_string(i % 7) + "\" n" +
+                std::to_string(i) + "=\"w\"";
+    html += ">";
+    const auto events = readAll(html.c_str(), int(html.size()));
+    const TagEvent& a = tag(events, 0);
+    ASSERT_EQ(a.attributeCount(), 3000);
+    for (int i = 1; i < a.attributeCount(); ++i)
+        EXPECT_LT(str(a.attributeAt(i - 1)->name), str(a.attributeAt(i)->name));
+    EXPECT_EQ(str(a.attributeAt(0)->name), "n0");
+    EXPECT_EQ(str(a.attributeAt(0)->value), "v0");
+    EXPECT_EQ(str(a.attributeAt(1)->name), "n1");
+    EXPECT_EQ(str(a.attributeAt(1)->value), "v1");
+}
+
+// The TITLE's text as a browser's document title reads it.
+TEST(ParserTest, TheTitleIsDecodedAndItsBlanksCollapsed) {
+    struct Case {
+        const char* html;
+        const char* title;
+    } cases[] = {
+        {"<TITLE> A &amp; B  &#233;\t&eacute; </TITLE>", "A & B \xc3\xa9 \xc3\xa9"},
+        {"<TITLE>String (Java SE 17 &amp; JDK 17)</TITLE>", "String (Java SE 17 & JDK 17)"},
+        {"<TITLE>a &#8212; b</TITLE>", "a \xe2\x80\x94 b"},
+        {"<TITLE>\r\n\f a\n\nb \f</TITLE>", "a b"},
+        {"<TITLE>a&#32;&#32;b&nbsp;</TITLE>", "a b\xc2\xa0"},
+        {"<TITLE>  </TITLE>", ""},
+        {"<TITLE>T</TITLE>", "T"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto events = readAll(c.html);
+        const TagEvent& title = tag(events, 0);
+        ASSERT_EQ(title.attributeCount(), 1);
+        EXPECT_EQ(str(title.attributeAt(0)->value), c.title);
+        // The raw text keeps the references as written.
+        EXPECT_EQ(str(title.text), c.html);
+    }
 }
 
 }  // namespace

@@ -41,7 +41,14 @@ TEST(TagInfoTest, TextForms) {
 
 TEST(HTMLTagTableTest, RowsAndAttributeDescriptions) {
     const HTMLTagTable& table = HTMLTagTable::shared();
-    EXPECT_EQ(table.count(), 23);
+    EXPECT_EQ(table.count(), 27);
+    // Raw text to a browser: their content is read as text.
+    for (const char* raw : {"IFRAME", "NOEMBED", "TEMPLATE", "TEXTAREA"}) {
+        ASSERT_NE(table.find(raw), nullptr) << raw;
+        EXPECT_EQ(table.find(raw)->contentMode, 1) << raw;
+        EXPECT_EQ(table.find(raw)->kind, 9) << raw;
+        EXPECT_TRUE(table.find(raw)->keepTag) << raw;
+    }
     EXPECT_FALSE(table.contains("a"));
     for (int i = 0; i < table.count(); ++i) EXPECT_NE(table[i].kind, 10);
     EXPECT_EQ(table.find("P"), nullptr);

@@ -1,9 +1,10 @@
 // Pages read as a browser reads them, through both uploaders, from the disk
 // and from an archive: a head never closed and no BODY tag, a LINK in the
 // body, an SVG link, two BASE elements, addresses with controls, tabs,
-// backslashes and a host in capitals, and the short form of the page's
-// encoding. The pages are the fixtures the differential test compares with
-// html5lib (tests/common/server/htmlpages).
+// backslashes and a host in capitals, the short form of the page's
+// encoding and the references of a Latin-1 title, and CDATA sections in SVG
+// and in HTML content. The pages are the fixtures the
+// differential test compares with html5lib (tests/common/server/htmlpages).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -89,6 +90,10 @@ const PageCase kPages[] = {
     {"base-twice.html", "- dir/sub/b.html|", "b</body>", "other"},
     {"addresses.html", "- dir/sub/tab.html|- dir/sub/c.html|- /dir/x.html|",
      "tab\nbackslash\ncapitals", "<a "},
+    // In SVG a CDATA section is text, its markup unread; elsewhere a comment
+    // up to the first ">". Either way stored as written.
+    {"svg-cdata.html", "", "<svg><text><![CDATA[<a href=\"j.html\">j</a>]]></text></svg>", "<![ "},
+    {"html-cdata.html", "- dir/k.html|", "<p><![CDATA[<a href=\"j.html\">j]]> k</p>", "<![ "},
 };
 
 class HtmlReading : public UploadProgramDir {};
@@ -98,10 +103,12 @@ TEST_F(HtmlReading, PagesAreReadAsABrowserReadsThem) {
     makeDir("www/dir");
     for (const PageCase& page : kPages)
         writeFile(std::string("www/dir/") + page.fixture, fixture(page.fixture));
-    writeFile("www/dir/meta-charset.html", fixture("meta-charset.html"));
+    for (const char* page :
+         {"meta-charset.html", "meta-charset-references.html", "http-equiv-references.html"})
+        writeFile(std::string("www/dir/") + page, fixture(page));
     makeDir("www/dir/sub");
-    for (const char* target :
-         {"b.html", "late.css", "h.html", "sub/b.html", "sub/tab.html", "sub/c.html", "x.html"})
+    for (const char* target : {"b.html", "late.css", "h.html", "sub/b.html", "sub/tab.html",
+                               "sub/c.html", "x.html", "k.html"})
         writeFile(std::string("www/dir/") + target, "t\n");
     mustRun("tar -cf www.tar www");
 
@@ -145,6 +152,12 @@ TEST_F(HtmlReading, PagesAreReadAsABrowserReadsThem) {
         EXPECT_EQ(storeclient::valuesOf(*api, latin, "HTTPEquiv"),
                   "Content-Type=text/html; charset=iso-8859-1\n");
         EXPECT_EQ(storeclient::valuesOf(*api, latin, "Title"), "en:Caf\xe9\n");
+        // A Latin-1 page's title holds the references of what Windows-1252
+        // holds as its bytes, beside its own; the rest in UTF-8.
+        EXPECT_EQ(storeclient::valuesOf(*api, root + "dir/meta-charset-references.html", "Title"),
+                  "en:Caf\xe9 \x80 \xe9\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, root + "dir/http-equiv-references.html", "Title"),
+                  "en:Caf\xe9 \x97 \xe2\x99\xa5\n");
     }
 }
 

@@ -1,5 +1,6 @@
-// A link whose address does not parse (python3-doc's pages hold some that
-// end in "&gt;", whose ";" begins params the address cannot hold): beside
+// A link whose address does not parse (a scheme without its "//", a host
+// left open; "&gt;" at the end of a link, which python3-doc's pages hold,
+// is a ">" once its reference is decoded, and parses): beside
 // the address's own reason, which quotes only the part that failed, both
 // uploaders name the page and the link, once each, in every mode that
 // parses the page itself; the page is stored all the same.
@@ -24,7 +25,8 @@ class UnparsedLinks : public UploadProgramDir {};
 
 TEST_F(UnparsedLinks, ThePageAndTheLinkAreNamed) {
     const std::vector<std::string> links = {
-        "https://emscripten.org/docs/porting/guidelines/index.html&gt;",
+        "http:g",
+        "http://[::1/x.html",
     };
     makeDir("www");
     makeDir("www/sub");
