@@ -330,7 +330,8 @@ TEST_P(OdReaderTest, EveryVersionGateAtItsEdge) {
         // Query id lists: no leading word before 702, a flag from 702 to
         // 704 (0 meaning overflow), a code word from 705 on.
         {"query ids, 701", 701, 9, body().i32(1).u32(4), idsAre({4}, true, 0)},
-        {"query ids, 702", 702, 9, body().i32(0).i32(1).u32(4), idsAre({4}, false, OD_QUERY_OVERFLOW)},
+        {"query ids, 702", 702, 9, body().i32(0).i32(1).u32(4),
+         idsAre({4}, false, OD_QUERY_OVERFLOW)},
         {"query ids, 704", 704, 9, body().i32(1).i32(1).u32(4), idsAre({4}, true, 0)},
         {"query ids, 705", 705, 9, body().i32(OD_QUERY_OVERFLOW).i32(1).u32(4),
          idsAre({4}, false, OD_QUERY_OVERFLOW)},

@@ -88,8 +88,8 @@ class OdStubObjectsTest : public ::testing::TestWithParam<Mode> {
         // case's comparisons see a marker in its place rather than reading
         // past the end.
         if (found.size() < count) {
-            ADD_FAILURE() << "the server logged " << found.size() << " request(s) of type "
-                          << type << ", where " << count << " were awaited";
+            ADD_FAILURE() << "the server logged " << found.size() << " request(s) of type " << type
+                          << ", where " << count << " were awaited";
             found.resize(count, "<no such request logged>");
         }
         return found;

@@ -600,7 +600,8 @@ void boundTheNursery(JSContext* cx, uint32_t maxHeapBytes) {
 void keepTheEnginesWarmUp(JSContext* cx) {
     static const uint32_t engineDefault = [cx] {
         uint32_t value = 0;
-        JS_GetGlobalJitCompilerOption(cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER, &value);
+        JS_GetGlobalJitCompilerOption(cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER,
+                                      &value);
         return value;
     }();
     JS_SetGlobalJitCompilerOption(cx, JSJITCOMPILER_BASELINE_INTERPRETER_WARMUP_TRIGGER,
@@ -632,7 +633,8 @@ bool mayCatch(const Char* text, size_t length) {
 }  // namespace
 
 void beforeCompiling(JSContext* cx, const char* bytes, size_t length) {
-    if (!dataOf(cx)->baselineAtOnce && mayCatch(bytes, length)) runInTheBaselineInterpreterAtOnce(cx);
+    if (!dataOf(cx)->baselineAtOnce && mayCatch(bytes, length))
+        runInTheBaselineInterpreterAtOnce(cx);
 }
 
 void beforeCompilingUnread(JSContext* cx) {
@@ -659,8 +661,7 @@ void beforeCompiling(JSContext* cx, JS::HandleString text) {
     if (catches) runInTheBaselineInterpreterAtOnce(cx);
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 JSContext* newContext(uint32_t maxHeapBytes) {
     // A second context on the thread would break the engine's own.

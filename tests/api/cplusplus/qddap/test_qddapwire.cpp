@@ -173,7 +173,8 @@ TEST(QDDAPObject, ObjectsFromAStreamHandBackWhatFollowsThem) {
         "QD_DAP_TYPE=String\nfirst\n\nQD_DAP_TYPE=String\nsecond\n\nQD_DAP_TYPE=Integer\n7\n\n";
     for (int piece : {1, 7, 30, 1000}) {
         SCOPED_TRACE(piece);
-        ContentPrivate content(ContentImplPtr(new StreamLikeContent(stream, piece, false)), nullptr);
+        ContentPrivate content(ContentImplPtr(new StreamLikeContent(stream, piece, false)),
+                               nullptr);
         std::vector<std::string> texts;
         for (int i = 0; i < 3; ++i) {
             const QDDAPObject object(content);
