@@ -245,15 +245,47 @@ def upload(program_args, scratch, name):
     return status, pages
 
 
+# The labels a browser reads as Windows-1252.
+WINDOWS_1252_LABELS = {"iso-8859-1", "iso8859-1", "latin1", "l1", "windows-1252", "cp1252",
+                       "x-cp1252", "us-ascii", "ascii"}
+DECLARED_CHARSET = re.compile(rb"<meta[^>]*?charset\s*=\s*[\"']?\s*([^\s\"';>]+)", re.I)
+
+
+def page_encoding(data):
+    """How a page's title is read as characters: by the charset its META
+    declares, else as UTF-8 where it reads as UTF-8, else as Latin-1."""
+    match = DECLARED_CHARSET.search(data[:1024])
+    if match is not None:
+        label = match.group(1).decode("ascii", "replace").lower()
+        return "cp1252" if label in WINDOWS_1252_LABELS else label
+    try:
+        data.decode("utf-8")
+        return "utf-8"
+    except UnicodeDecodeError:
+        return "latin-1"
+
+
+def as_characters(data, encoding):
+    try:
+        return data.decode(encoding, "replace")
+    except LookupError:
+        return data.decode("utf-8", "replace")
+
+
 def read_page(job):
     """html5lib's reading of one page and of the text stored for it (run in
-    a worker process: html5lib is the slow part)."""
+    a worker process: html5lib is the slow part). The text and links are
+    compared as bytes (read as Latin-1); the title, whose references both
+    decode, as the characters of the page's encoding."""
     path, stored_text = job
     with open(path, "rb") as f:
-        tree = parse(f.read().decode("latin-1"))
+        data = f.read()
+    tree = parse(data.decode("latin-1"))
+    encoding = page_encoding(data)
+    title = title_of(parse(as_characters(data, encoding)))
     links, base_href = anchor_links(tree)
     stored = text_of(parse(stored_text)) if stored_text is not None else None
-    return title_of(tree), text_of(tree), links, base_href, stored
+    return title, text_of(tree), links, base_href, stored, encoding
 
 
 def compare(manual, www, pages, nginx, report, workers):
@@ -269,7 +301,10 @@ def compare(manual, www, pages, nginx, report, workers):
     def differ(kind, page, ours, theirs):
         counts[kind] += 1
         if len(examples[kind]) < 3:
-            examples[kind].append("%s: stored %r, browser %r" % (page, shown(ours), shown(theirs)))
+            # The titles are compared as characters already.
+            if kind != "title":
+                ours, theirs = shown(ours), shown(theirs)
+            examples[kind].append("%s: stored %r, browser %r" % (page, ours, theirs))
 
     names = []
     for directory, _, files in os.walk(os.path.join(www, manual)):
@@ -286,9 +321,10 @@ def compare(manual, www, pages, nginx, report, workers):
     readings = workers.imap(read_page, jobs, chunksize=8)
     for name, reading in zip([n for n in names if n in pages], readings):
         stored = pages[name]
-        title, text, links, base_href, stored_text = reading
-        if title is not None and (stored["title"] or "") != title:
-            differ("title", name, stored["title"], title)
+        title, text, links, base_href, stored_text, encoding = reading
+        stored_title = as_characters((stored["title"] or "").encode("latin-1"), encoding)
+        if title is not None and stored_title != title:
+            differ("title", name, stored_title, title)
         if stored_text is not None and stored_text != text:
             differ("text", name, stored_text[:80], text[:80])
         page_url = "http://%s/%s" % (PAGE_HOST, urllib.parse.quote(name, encoding="latin-1"))
