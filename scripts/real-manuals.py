@@ -35,70 +35,23 @@ import subprocess
 import sys
 import urllib.parse
 
-import html5lib
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-SKIPPED = {"script", "style", "template", "title", "head"}
-SVG = "{http://www.w3.org/2000/svg}"
-XLINK_HREF = "{http://www.w3.org/1999/xlink}href"
-# The links the uploaders make anchors of (README, "How HTML pages are read").
-ANCHOR_ATTRIBUTES = {
-    ("a", "href"), ("area", "href"), ("link", "href"), ("img", "src"), ("img", "lowsrc"),
-    ("img", "usemap"), ("frame", "src"), ("embed", "src"), ("embed", "pluginspace"),
-    ("input", "src"), ("form", "action"), ("body", "background"),
-}
-SPECIAL_SCHEMES = {"http", "https", "ftp", "ws", "wss", "file"}
+# html5lib's reading of a page is the HTML differential test's.
+sys.path.append(os.path.join(ROOT, "tests", "common", "server"))
+from htmldifferential import (  # noqa: E402
+    ANCHOR_ATTRIBUTES, SVG, XLINK_HREF, browser_address, local_name, parse, text_of)
+from htmldifferential import title_of as differential_title_of  # noqa: E402
+
 PAGE_HOST = "localhost"  # the uploaders' base host without -hopo
 
 
-def browser_address(value):
-    value = value.strip("".join(chr(c) for c in range(0x21)))
-    value = value.replace("\t", "").replace("\n", "").replace("\r", "")
-    match = re.match(r"([A-Za-z][A-Za-z0-9+.-]*):", value)
-    if match is None or match.group(1).lower() in SPECIAL_SCHEMES:
-        cut = min([i for i in (value.find("?"), value.find("#")) if i >= 0] or [len(value)])
-        value = value[:cut].replace("\\", "/") + value[cut:]
-    return value
-
-
-def local_name(element):
-    if not isinstance(element.tag, str):
-        return None
-    return element.tag[len(SVG):] if element.tag.startswith(SVG) else element.tag
-
-
-def collapsed(text):
-    return re.sub(r"[ \t\n\f\r]+", " ", text).strip(" ")
-
-
-def parse(text):
-    return html5lib.parse(text, treebuilder="etree", namespaceHTMLElements=False)
-
-
 def title_of(tree):
-    for element in tree.iter():
-        if local_name(element) == "title":
-            return collapsed("".join(element.itertext()))
-    return None
-
-
-def text_of(tree):
-    pieces = []
-
-    def walk(element):
-        if local_name(element) in SKIPPED:
-            return
-        if element.text:
-            pieces.append(element.text)
-        for child in element:
-            if local_name(child) is not None:
-                walk(child)
-            if child.tail:
-                pieces.append(child.tail)
-
-    walk(tree)
-    return collapsed("".join(pieces))
+    """The page's title, None for a page without one (its title is not
+    compared)."""
+    if not any(local_name(element) == "title" for element in tree.iter()):
+        return None
+    return differential_title_of(tree)
 
 
 def anchor_links(tree):

@@ -8,36 +8,16 @@
 // once in the process's life, at the first open of the name that may make
 // it (O_CREAT). Built without the sanitizers: it wraps the calls that
 // their runtime wraps in the program too.
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "preload_support.h"
+
 namespace {
 
 bool swapped = false;
-
-// The absolute path the call opens, written to out (false when it cannot
-// be told).
-bool openedPath(int dirfd, const char* path, char* out, size_t size) {
-    if (!path) return false;
-    if (path[0] == '/') return snprintf(out, size, "%s", path) < int(size);
-    char base[PATH_MAX];
-    if (dirfd == AT_FDCWD) {
-        if (!getcwd(base, sizeof base)) return false;
-    } else {
-        char link[64];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
-        const ssize_t n = readlink(link, base, sizeof base - 1);
-        if (n <= 0) return false;
-        base[n] = '\0';
-    }
-    return snprintf(out, size, "%s/%s", base, path) < int(size);
-}
 
 void swapIfDue(int dirfd, const char* path, int flags) {
     const char* name = getenv("QD_CREATESWAP_PATH");
@@ -45,7 +25,7 @@ void swapIfDue(int dirfd, const char* path, int flags) {
     const char* owner = getenv("QD_CREATESWAP_OWNER");
     char opened[PATH_MAX];
     if (swapped || !(flags & O_CREAT) || !name || !target || !owner ||
-        !openedPath(dirfd, path, opened, sizeof opened) || strcmp(opened, name) != 0)
+        !absolutePath(dirfd, path, opened, sizeof opened) || strcmp(opened, name) != 0)
         return;
     swapped = true;
     const uid_t user = uid_t(strtoul(owner, nullptr, 10));
@@ -57,58 +37,11 @@ void swapIfDue(int dirfd, const char* path, int flags) {
     }
 }
 
-template <typename Function>
-Function real(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-mode_t modeOf(int flags, va_list arguments) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int))
-                                                                 : 0;
+// The swap comes right before the open.
+template <typename Open>
+int aroundOpen(int dirfd, const char* path, int flags, Open open) {
+    swapIfDue(dirfd, path, flags);
+    return open();
 }
 
 }  // namespace
-
-extern "C" {
-
-int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(const char*, int, ...)>("open");
-    swapIfDue(AT_FDCWD, path, flags);
-    return next(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(const char*, int, ...)>("open64");
-    swapIfDue(AT_FDCWD, path, flags);
-    return next(path, flags, mode);
-}
-
-int openat(int dirfd, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(int, const char*, int, ...)>("openat");
-    swapIfDue(dirfd, path, flags);
-    return next(dirfd, path, flags, mode);
-}
-
-int openat64(int dirfd, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(int, const char*, int, ...)>("openat64");
-    swapIfDue(dirfd, path, flags);
-    return next(dirfd, path, flags, mode);
-}
-
-}  // extern "C"

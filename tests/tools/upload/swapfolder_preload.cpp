@@ -20,16 +20,15 @@
 // once in the process's life. Built without the sanitizers: it wraps the
 // calls that their runtime wraps in the program too.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "preload_support.h"
 
 namespace {
 
@@ -48,18 +47,7 @@ bool openedPath(int dirfd, const char* path, char* out, size_t size) {
         out[n] = '\0';
         return true;
     }
-    if (path[0] == '/') return snprintf(out, size, "%s", path) < int(size);
-    char base[PATH_MAX];
-    if (dirfd == AT_FDCWD) {
-        if (!getcwd(base, sizeof base)) return false;
-    } else {
-        char link[64];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
-        const ssize_t n = readlink(link, base, sizeof base - 1);
-        if (n <= 0) return false;
-        base[n] = '\0';
-    }
-    return snprintf(out, size, "%s/%s", base, path) < int(size);
+    return absolutePath(dirfd, path, out, size);
 }
 
 // Whether the call opens the folder or something in it.
@@ -98,14 +86,9 @@ bool due(const char* when, int dirfd, const char* path, int flags) {
     return !swapped && wanted && strcmp(wanted, when) == 0 && opensTheFolder(dirfd, path);
 }
 
-template <typename Function>
-Function real(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 // The open calls, each between the two moments.
 template <typename Open>
-int openBetween(int dirfd, const char* path, int flags, Open open) {
+int aroundOpen(int dirfd, const char* path, int flags, Open open) {
     const bool before = due("before-open", dirfd, path, flags);
     if (before) swapTheFolder();
     const bool after = !before && due("after-open", dirfd, path, flags);
@@ -114,50 +97,10 @@ int openBetween(int dirfd, const char* path, int flags, Open open) {
     return fd;
 }
 
-mode_t modeOf(int flags, va_list arguments) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int))
-                                                                 : 0;
-}
-
 }  // namespace
 
+// opendir, besides the open calls that preload_support.h wraps.
 extern "C" {
-
-int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(const char*, int, ...)>("open");
-    return openBetween(AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
-}
-
-int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(const char*, int, ...)>("open64");
-    return openBetween(AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
-}
-
-int openat(int dirfd, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(int, const char*, int, ...)>("openat");
-    return openBetween(dirfd, path, flags, [&] { return next(dirfd, path, flags, mode); });
-}
-
-int openat64(int dirfd, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    static auto next = real<int (*)(int, const char*, int, ...)>("openat64");
-    return openBetween(dirfd, path, flags, [&] { return next(dirfd, path, flags, mode); });
-}
 
 DIR* opendir(const char* path) {
     static auto next = real<DIR* (*)(const char*)>("opendir");

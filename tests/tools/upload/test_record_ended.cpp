@@ -28,6 +28,7 @@
 
 #include "support/peerprocess.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/recordruns.h"
 #include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
@@ -41,34 +42,8 @@ using interrupttest::occurrences;
 using interrupttest::statistic;
 using uploadmode::Mode;
 
-class RecordEnded : public UploadTempDir {
+class RecordEnded : public RecordRunDir {
   protected:
-    void SetUp() override {
-        UploadTempDir::SetUp();
-        // A server that the test ends must not end the test with it.
-        signal(SIGPIPE, SIG_IGN);
-        makeDir("home");
-        makeDir("tmp");
-        uploadmode::fixEnvironment(path("home"), path("state"), path("tmp"));
-    }
-
-    // A folder of its own for the runs of one case, with the tree on disk
-    // and in its archive.
-    std::string treeFolder(const std::string& name) {
-        makeDir(name);
-        const std::string folder = path(name);
-        interrupttest::writeTree(folder + "/www");
-        archive(folder);
-        return folder;
-    }
-    void archive(const std::string& folder) const {
-        mustRun("cd '" + folder + "/www' && rm -f ../www.tar && tar -cf ../www.tar .");
-    }
-
-    std::vector<std::string> records() const {
-        return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
-    }
-
     // The server's hold at the insertion of the document of that name.
     static std::string atTheInsertion(const Mode& mode, const std::string& name) {
         return mode.qdtp ? "request:1:" + TestServer::hex("Name=" + name + "\n")

@@ -12,6 +12,7 @@
 
 #include "support/peerprocess.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/recordruns.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
 
@@ -23,30 +24,7 @@ using interrupttest::occurrences;
 using interrupttest::statistic;
 using uploadmode::Mode;
 
-class RecordSubfolder : public UploadTempDir {
-  protected:
-    void SetUp() override {
-        UploadTempDir::SetUp();
-        signal(SIGPIPE, SIG_IGN);
-        makeDir("home");
-        makeDir("tmp");
-        uploadmode::fixEnvironment(path("home"), path("state"), path("tmp"));
-    }
-    std::vector<std::string> records() const {
-        return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
-    }
-    // The tree in a folder of its own, on the disk and in its archive.
-    std::string treeFolder(const std::string& name) {
-        makeDir(name);
-        const std::string folder = path(name);
-        interrupttest::writeTree(folder + "/www");
-        archive(folder);
-        return folder;
-    }
-    void archive(const std::string& folder) const {
-        mustRun("cd '" + folder + "/www' && rm -f ../www.tar && tar -cf ../www.tar .");
-    }
-};
+class RecordSubfolder : public RecordRunDir {};
 
 TEST_F(RecordSubfolder, AnUnreadableDocumentInASubfolderIsToldIncompleteOnTheServer) {
     for (const Mode& mode :

@@ -30,6 +30,7 @@
 
 #include "support/peerprocess.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/recordruns.h"
 #include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
@@ -44,38 +45,13 @@ using uploadmode::Mode;
 
 const char kIncomplete[] = "is incomplete on the server";
 
-class RecordWhole : public UploadTempDir {
+class RecordWhole : public RecordRunDir {
   protected:
-    void SetUp() override {
-        UploadTempDir::SetUp();
-        // A server that the test ends must not end the test with it.
-        signal(SIGPIPE, SIG_IGN);
-        makeDir("home");
-        makeDir("tmp");
-        uploadmode::fixEnvironment(path("home"), path("state"), path("tmp"));
-    }
-
-    // A folder of its own for the runs of one case, with the tree on disk
-    // and in its archive.
-    std::string treeFolder(const std::string& name) {
-        makeDir(name);
-        const std::string folder = path(name);
-        interrupttest::writeTree(folder + "/www");
-        archive(folder);
-        return folder;
-    }
-    void archive(const std::string& folder) const {
-        mustRun("cd '" + folder + "/www' && rm -f ../www.tar && tar -cf ../www.tar .");
-    }
     // The tree written again as it was, and its archive.
     void treeBack(const std::string& folder) const {
         mustRun("cd '" + folder + "' && rm -rf www");
         interrupttest::writeTree(folder + "/www");
         archive(folder);
-    }
-
-    std::vector<std::string> records() const {
-        return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
     }
 
     // The store as text: each object of the tree there or not, a page's
