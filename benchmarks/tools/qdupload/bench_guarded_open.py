@@ -29,6 +29,8 @@ import sys
 import tempfile
 import time
 
+from stracecounts import strace_counts
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 PROGRAMS = {"qdupload": "src/tools/qdupload/qdupload", "qdwebload": "src/tools/qdwebload/qdwebload"}
@@ -107,19 +109,7 @@ def run(work, build, mode, tree, archive, launcher=()):
 def system_calls(work, build, mode, tree, archive):
     trace = os.path.join(work, "strace.txt")
     run(work, build, mode, tree, archive, ["strace", "-c", "-f", "-o", trace])
-    counts = {}
-    total = 0
-    with open(trace) as f:
-        for line in f:
-            fields = line.split()
-            # % time, seconds, usecs/call, calls, [errors,] name
-            if len(fields) < 5 or not fields[0][0].isdigit():
-                continue
-            if fields[-1] == "total":
-                total = int(fields[3])
-            else:
-                counts[fields[-1]] = int(fields[3])
-    return total, counts
+    return strace_counts(trace)
 
 
 def instructions(work, build, mode, tree, archive):

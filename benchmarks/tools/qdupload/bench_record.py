@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from stracecounts import strace_counts
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 if len(sys.argv) < 3:
@@ -98,19 +100,7 @@ def run(work, build, program, launcher=()):
 def system_calls(work, build, program):
     trace = os.path.join(work, "strace.txt")
     run(work, build, program, ["strace", "-c", "-f", "-o", trace])
-    counts = {}
-    total = 0
-    with open(trace) as f:
-        for line in f:
-            fields = line.split()
-            # % time, seconds, usecs/call, calls, [errors,] name
-            if len(fields) < 5 or not fields[0][0].isdigit():
-                continue
-            if fields[-1] == "total":
-                total = int(fields[3])
-            else:
-                counts[fields[-1]] = int(fields[3])
-    return total, counts
+    return strace_counts(trace)
 
 
 def main():

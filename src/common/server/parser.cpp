@@ -523,15 +523,7 @@ bool Parser::handleChar(int c) {
                 addChar(c);
             } else {
                 foreignTag_ = !afterBang_ && namesForeignRoot(context_);
-                lookupTag();
-                if (c == '>') {
-                    startElement();
-                } else if (currentTag_ != nullptr) {
-                    state_ = 3;
-                } else {
-                    addChar(c);
-                    state_ = 12;
-                }
+                endTagName_(c);
             }
             return false;
         case 2: {
@@ -750,6 +742,18 @@ bool Parser::handleChar(int c) {
     }
 }
 
+void Parser::endTagName_(int c) {
+    lookupTag();
+    if (c == '>') {
+        startElement();
+    } else if (currentTag_ != nullptr) {
+        state_ = 3;
+    } else {
+        addChar(c);
+        state_ = 12;
+    }
+}
+
 void Parser::openTag_() {
     // Where the tag would begin in the raw text, should the input end inside it.
     tagOpensAt_ = inTag_ ? kNoTagOpen : textBuffer_.size();
@@ -779,15 +783,7 @@ bool Parser::openMarkup_(int c) {
         }
         // "<!" and another byte: read as the tag it always was.
         afterBang_ = false;
-        lookupTag();
-        if (c == '>') {
-            startElement();
-        } else if (currentTag_ != nullptr) {
-            state_ = 3;
-        } else {
-            addChar(c);
-            state_ = 12;
-        }
+        endTagName_(c);
         return false;
     }
     switch (c) {

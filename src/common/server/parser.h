@@ -76,6 +76,9 @@ class Parser : public DocumentParser {
     void sortCaptured_();
     // At a "<" in text.
     void openTag_();
+    // The byte c ends a tag's name: the tag is looked up, and c closes it,
+    // goes on to its attributes, or (an unknown tag) to its kept text.
+    void endTagName_(int c);
     // The byte after "<" (but "/") or "<!" that is no letter; true when it must be
     // handled again (as text).
     bool openMarkup_(int c);
