@@ -127,6 +127,13 @@ bool statusIsUnreachedServer(const HTTPResponse& response) {
     return status == "502" || status == "504";
 }
 
+// squid answers 503 (Service Unavailable) when it cannot connect to the
+// server or find its address; a server behind the proxy may send 503 of its
+// own as well, so the line names both.
+bool statusIsUnavailableServer(const HTTPResponse& response) {
+    return response.status() == "503";
+}
+
 // A reason phrase longer than this is cut: the line quotes it, it need not
 // carry a page of it.
 const int kMaxPhraseBytes = 64;
@@ -536,12 +543,22 @@ RString QDTPMediumUnix::serverUnreached_() const {
            hostAndPortText(host_.c_str(), port_).c_str();
 }
 
+// Through a proxy, what the proxy's status tells of the server behind it,
+// empty where the status is the server's own answer.
+RString QDTPMediumUnix::proxyOwnStatus_(const HTTPResponse& response) const {
+    if (!use_proxy_) return RString();
+    if (statusIsUnreachedServer(response)) return serverUnreached_();
+    if (statusIsUnavailableServer(response))
+        return serverUnreached_() + ", or the server is unavailable";
+    return RString();
+}
+
 // The line of an error status that tells of a peer other than the server:
-// a 407 (a proxy's own credentials), and through a proxy its 502 and 504.
+// a 407 (a proxy's own credentials), and through a proxy its 502, 503 and 504.
 RString QDTPMediumUnix::statusProblem_(const HTTPResponse& response) const {
     if (statusAsksProxyCredentials(response)) return proxyCredentialsAsked_(response);
-    if (use_proxy_ && statusIsUnreachedServer(response))
-        return serverUnreached_() + ": " + statusWithPhrase(response);
+    const RString proxyWords = proxyOwnStatus_(response);
+    if (!proxyWords.isEmpty()) return proxyWords + ": " + statusWithPhrase(response);
     return RString();
 }
 
@@ -551,10 +568,10 @@ RString QDTPMediumUnix::statusProblem_(const HTTPResponse& response) const {
 // than the server, which the reason's text shows.
 UniversalErrorEntry QDTPMediumUnix::statusReason_(const HTTPResponse& response) const {
     RString words = statusWithPhrase(response);
-    if (statusAsksProxyCredentials(response))
-        words += RString(": ") + credentialsAsker_() + kProxyCredentialsAsked;
-    else if (use_proxy_ && statusIsUnreachedServer(response))
-        words += RString(": ") + serverUnreached_();
+    const RString proxyWords = statusAsksProxyCredentials(response)
+                                   ? credentialsAsker_() + kProxyCredentialsAsked
+                                   : proxyOwnStatus_(response);
+    if (!proxyWords.isEmpty()) words += RString(": ") + proxyWords;
     return makeQDTPReason(QDTP_HTTP_STATUS, response.status()).setFile(words);
 }
 

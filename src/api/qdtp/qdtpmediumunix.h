@@ -154,8 +154,10 @@ class QDTPMediumUnix : public QDTPMedium {
     RString proxyCredentialsAsked_(const HTTPResponse& response) const;
     // "the proxy at HOST port N could not reach the server at HOST port N".
     RString serverUnreached_() const;
+    // Through a proxy, its words on a 502, 503 or 504; empty otherwise.
+    RString proxyOwnStatus_(const HTTPResponse& response) const;
     // The line of an error status sent by a peer other than the server (a
-    // 407, a proxy's 502 or 504), empty for any other status.
+    // 407, a proxy's 502, 503 or 504), empty for any other status.
     RString statusProblem_(const HTTPResponse& response) const;
     // Reason 14 of an error status: the code as the quote, the status with
     // its phrase and a proxy's words as the file.

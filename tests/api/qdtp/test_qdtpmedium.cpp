@@ -127,8 +127,8 @@ TEST_F(QDTPMediumTest, IdentifyReadsAndDiscardsTheReplyBody) {
 // "500"; the file field holds the status with the reply's own reason phrase
 // and, where the status tells of a peer other than the server, its words: a
 // 407 names the peer that asks for proxy credentials, which this client
-// never sends, and through a proxy a 502 or 504 names the proxy that could
-// not reach the server; both are the line the opening gives. A phrase is
+// never sends, and through a proxy a 502, 503 or 504 names the proxy that
+// could not reach the server; both are the line the opening gives. A phrase is
 // quoted as printable ASCII only (control bytes, an escape sequence's ESC,
 // DEL and bytes over 0x7f each stand as '?') and cut at 64 bytes, so that a
 // hostile peer cannot write to the terminal through a line.
@@ -156,11 +156,16 @@ TEST_F(QDTPMediumTest, StatusOtherThan2xxIsReason14WithTheStatus) {
          "send: 407 Proxy Authentication Required"},
         {"502", "", true, "502 Bad Gateway: " + unreached, unreached + ": 502 Bad Gateway"},
         {"504", "", true, "504 Gateway Timeout: " + unreached, unreached + ": 504 Gateway Timeout"},
-        // The server's own 502 or 504, without a proxy, tells of no other peer;
-        // nor does a proxy's 503.
+        // A proxy's 503 (squid's, where it cannot connect) may be the server's
+        // own as well: the line names both.
+        {"503", "", true,
+         "503 Service Unavailable: " + unreached + ", or the server is unavailable",
+         unreached + ", or the server is unavailable: 503 Service Unavailable"},
+        // The server's own 502, 503 or 504, without a proxy, tells of no other
+        // peer.
         {"502", "", false, "502 Bad Gateway", ""},
+        {"503", "", false, "503 Service Unavailable", ""},
         {"504", "", false, "504 Gateway Timeout", ""},
-        {"503", "", true, "503 Service Unavailable", ""},
         {"502", "\x01\x1b[2J\x1b]0;owned\x07 \x7f\xc3\xa9\xff\tend", false,
          "502 ??[2J?]0;owned? ?????end", ""},
         // 64 bytes are quoted whole, the 65th is cut.

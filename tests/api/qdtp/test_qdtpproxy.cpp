@@ -91,6 +91,33 @@ TEST_P(QDTPProxyTest, RefusalsComeThrough) {
     EXPECT_EQ(str(lastReason(response->error).file()), "404 Not Found");
 }
 
+// A server nobody listens for: squid answers 503 of its own, and the line
+// names the proxy with what it said; tinyproxy answers 500 with a phrase of
+// its own ("Unable to connect"), which the reason quotes as the proxy gave it.
+TEST_P(QDTPProxyTest, AServerNobodyListensForIsTheProxysAnswer) {
+    const int nobody = freeLoopbackPort();
+    ASSERT_GT(nobody, 0);
+    QDTPMediumUnix medium;
+    medium.setproxy("127.0.0.1", proxy_->port());
+    medium.open("127.0.0.1", nobody);
+    QDTPResponsePtr response = exchange(medium);
+    ASSERT_EQ(reasons(response->error), Codes{"10003:14"});
+    const std::string status = str(lastReason(response->error).quote());
+    const std::string proxy = "the proxy at 127.0.0.1 port " + std::to_string(proxy_->port());
+    const std::string unavailable = proxy + " could not reach the server at 127.0.0.1 port " +
+                                    std::to_string(nobody) + ", or the server is unavailable";
+    if (squid()) {
+        EXPECT_EQ(status, "503");
+        EXPECT_EQ(str(lastReason(response->error).file()),
+                  "503 Service Unavailable: " + unavailable);
+        EXPECT_EQ(str(medium.peerProblem()), unavailable + ": 503 Service Unavailable");
+    } else {
+        EXPECT_EQ(status, "500");
+        EXPECT_EQ(str(lastReason(response->error).file()), "500 Unable to connect");
+        EXPECT_EQ(str(medium.peerProblem()), "");
+    }
+}
+
 TEST_P(QDTPProxyTest, BrokenAndUnframedReplies) {
     // A server that vanishes mid-head: tinyproxy answers with an error
     // status of its own; squid passes on the status it got, with the head

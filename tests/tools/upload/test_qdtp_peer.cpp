@@ -594,8 +594,10 @@ TEST_F(QdtpPeer, AnIdentificationAnsweredWithAnErrorStatusNamesThePeer) {
 // A proxy that answers 407 asks for credentials of its own, which qdupload
 // does not send: the line names the proxy, where it once blamed the server
 // behind it, with or without -identify. A proxy's 502 or 504 says that it
-// could not reach the server: the line names the proxy and what it said,
-// where it once said the server did not answer QDTP. Any other error status
+// could not reach the server, and its 503 (squid's, where it cannot
+// connect) that it could not or the server is unavailable: the line names
+// the proxy and what it said, where it once said the server did not answer
+// QDTP. Any other error status
 // through the proxy is the server's answer as the proxy gives it, quoted
 // with its reason phrase, and so is a server's own 500 without a proxy.
 TEST_F(QdtpPeer, AProxysErrorStatusNamesThePeerWithItsPhrase) {
@@ -624,10 +626,9 @@ TEST_F(QdtpPeer, AProxysErrorStatusNamesThePeerWithItsPhrase) {
         {command(0, late.port(), {"-identify", "jane secret"}),
          unreached(late, "504 Gateway Timeout"), true},
         {command(0, unavailable.port()),
-         "the server at docs.example.org port 80 (through the proxy at 127.0.0.1 port " +
-             std::to_string(unavailable.port()) +
-             ") does not answer QDTP: The HTTP reply has an error status: 503 Service "
-             "Unavailable",
+         "the proxy at 127.0.0.1 port " + std::to_string(unavailable.port()) +
+             " could not reach the server at docs.example.org port 80, or the server is "
+             "unavailable: 503 Service Unavailable",
          false},
         {command(failing.port()),
          "the server at localhost port " + std::to_string(failing.port()) +
