@@ -179,6 +179,9 @@ def add_arguments(parser):
                         help="(--store) send empty results of the right types after an error")
 
 
+ARRIVED_BODY_BYTES = 4096
+
+
 def serve(connection, arguments, log):
     users = set(arguments.user)
     while True:
@@ -195,6 +198,14 @@ def serve(connection, arguments, log):
         body = read_body(connection, parsed["fields"])
         if body is None and "content-length" in parsed["fields"]:
             log.write(event="error", text="body ended early")
+            return
+        # Logged before the request is carried out, so that a test can hold
+        # it there and, having lost the server ("lose"), have it dropped
+        # unserved with its connection. The body's start (its QDTP header
+        # and first objects, where the names are) is enough to pick the
+        # request by; "request" logs it whole.
+        log.write(event="arrived", index=index, body=(body or b"")[:ARRIVED_BODY_BYTES].hex())
+        if connection.lost_at(index):
             return
         user = check_user(parsed["fields"], users)
         keep = wants_keep_alive(parsed) and arguments.faults.get("no-keep-alive", index) is None

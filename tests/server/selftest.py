@@ -534,6 +534,21 @@ class QdtpTest(unittest.TestCase):
         self.assertEqual(logged[0]["body"], body.hex())
         self.assertEqual(logged[0]["action"], "QD_API_QDTP_OBJECT")
 
+    def test_a_request_held_as_it_arrived_is_dropped_unserved_once_lost(self):
+        server = self.server("--hold", "arrived:2")
+        reader = AnswerReader(server.connect())
+        request = post(qdtp_body(), fields=(("Connection", "keep-alive"),))
+        self.assertEqual(self.ask(server, request, reader)[0], "HTTP/1.0 200 OK")
+        reader.sock.sendall(request)
+        self.assertEqual(server.log("held"), [{"event": "held", "of": "arrived", "count": 2}])
+        self.assertEqual(len(server.log("request")), 1)
+        server.process.stdin.write(b"lose\ngo\n")
+        server.process.stdin.flush()
+        self.assertEqual(recv_until_close(reader.sock), b"")
+        self.assertEqual([(e["name"], e["request"]) for e in server.log("fault")], [("lost", 2)])
+        self.assertEqual(len(server.log("request")), 1)
+        self.assertEqual([e["index"] for e in server.log("arrived", 2)], [1, 2])
+
     def test_keep_alive_when_asked(self):
         server = self.server("--keep-alive-token", "kEeP-aLiVe")
         reader = AnswerReader(server.connect())

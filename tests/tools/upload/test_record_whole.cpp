@@ -324,11 +324,12 @@ TEST_F(RecordWhole, AHeadPageRemovedFromTheServerEndsItsRecordOverQdtp) {
     EXPECT_EQ(storeText(mode, server.port()), whole);
 }
 
-// Over the native protocol a document's record says that it goes in parts;
-// whether anything of it is on the server, only the server tells. Killed
-// where nothing is there (qdupload at the look-up its insertion makes
-// first, qdwebload at the insertion itself, dropped unserved), or once its
-// whole content is there (the content's transfer held before its answer),
+// Whether anything of a document is on the server, only the server tells.
+// Killed where nothing is there (over the native protocol qdupload at the
+// look-up its insertion makes first, qdwebload at the insertion itself;
+// over QDTP at the insertion; each dropped unserved), or once its whole
+// content is there (over the native protocol the content's transfer held
+// before its answer; over QDTP the insertion carried out after the kill),
 // and then the file unreadable, removed or a FIFO: no rerun says that the
 // document is incomplete, an unreadable file or a FIFO is the file's own
 // error, and the record ends; the server keeps what it held.
@@ -346,10 +347,9 @@ TEST_F(RecordWhole, ARerunSaysIncompleteOfNoDocumentTheServerHoldsNothingOfOrWho
     bool noSetpriv = false;
     const std::vector<std::string> launcher = withoutReadingPastModes(noSetpriv);
     const std::string named = TestServer::hex("Name=a.txt\n");
-    for (const Mode& mode :
-         {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk, uploadmode::kQdwebloadTar}) {
+    for (const Mode& mode : uploadmode::kModes) {
         const std::vector<std::string> log = referenceLog(mode, std::string("ref-") + mode.name);
-        const int inserted = requestHolding(log, "32", named);
+        const int inserted = requestHolding(log, mode.qdtp ? "" : "32", named);
         ASSERT_GT(inserted, 2) << mode.name;
         for (const bool whole : {false, true}) {
             for (const auto& change : changes) {
@@ -364,13 +364,16 @@ TEST_F(RecordWhole, ARerunSaysIncompleteOfNoDocumentTheServerHoldsNothingOfOrWho
                 TestServer server(uploadmode::serverArguments(mode));
                 ASSERT_TRUE(server.ok());
                 // Whole: held once the server has taken the content (the
-                // first document's), before it answers.
+                // first document's), before it answers; over QDTP the
+                // insertion held as it arrived, carried out once the run is
+                // killed.
                 const std::string hold =
-                    whole ? std::string("upload:1")
-                          : "request:" + std::to_string(mode.webload ? inserted : inserted - 1);
+                    mode.qdtp ? "arrived:" + std::to_string(inserted)
+                    : whole   ? std::string("upload:1")
+                              : "request:" + std::to_string(mode.webload ? inserted : inserted - 1);
                 ASSERT_NO_FATAL_FAILURE(killedAt(mode, server, folder, hold, !whole));
                 {
-                    std::unique_ptr<QD_API> api = storeclient::connect(false, server.port());
+                    std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
                     ASSERT_EQ(interrupttest::readBack(*api).at("a.txt").found, whole);
                     if (whole) {
                         ASSERT_EQ(storeclient::contentOf(*api, "a.txt"), "text\n");
@@ -398,7 +401,7 @@ TEST_F(RecordWhole, ARerunSaysIncompleteOfNoDocumentTheServerHoldsNothingOfOrWho
                     EXPECT_EQ(occurrences(all, ownError) > 0, change.errors == 1) << all;
                     EXPECT_TRUE(records().empty());
                 }
-                std::unique_ptr<QD_API> api = storeclient::connect(false, server.port());
+                std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
                 EXPECT_EQ(interrupttest::readBack(*api).at("a.txt").found, whole);
                 if (whole) {
                     EXPECT_EQ(storeclient::contentOf(*api, "a.txt"), "text\n");
