@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "api/cplusplus/private/content_tio.h"
@@ -89,18 +90,27 @@ bool hostIsSafe(const RString& host) {
 // The reply's Content-length: -1 (unknown) when absent, 0, negative or not
 // representable.
 int replyLength(const HTTPResponse& response) {
-    const long value = std::strtol(response.header().getContentLength().c_str(), nullptr, 10);
+    const std::string_view text = response.header().firstValue(HTTP_CONTENT_LENGTH);
+    long value = 0;
+    // Up to nine digits and nothing else, the usual value, are read here;
+    // anything else as strtol reads it.
+    const bool plain =
+        !text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (plain)
+        for (const char c : text) value = value * 10 + (c - '0');
+    else
+        value = std::strtol(std::string(text).c_str(), nullptr, 10);
     if (value <= 0 || value > INT_MAX) return -1;
     return int(value);
 }
 
 // Whether the reply's Connection field is "keep-alive" in any letter case.
 bool asksKeepAlive(const HTTPResponse& response) {
-    const RString& connection = response.header().getConnection();
+    const std::string_view connection = response.header().firstValue(HTTP_CONNECTION);
     const char kKeepAlive[] = "keep-alive";
     const size_t length = sizeof kKeepAlive - 1;
-    return size_t(connection.length()) == length &&
-           strncasecmp(connection.c_str(), kKeepAlive, length) == 0;
+    return connection.size() == length && strncasecmp(connection.data(), kKeepAlive, length) == 0;
 }
 
 bool statusIsSuccess(const HTTPResponse& response) {
@@ -272,24 +282,24 @@ RString QDTPMediumUnix::requestUri_() const {
 
 // The head is made from the template of the current configuration, with
 // room behind it for the start of the body, which leaves in the same piece.
-std::string QDTPMediumUnix::requestHead_(int contentLength) {
+void QDTPMediumUnix::requestHead_(int contentLength, std::string& head) {
     QD_TRACE(kCategory, "QDTPMediumUnix: POST " << requestUri_().c_str() << " to "
                                                 << proxyhost_.c_str() << ":" << proxyport_ << " ("
                                                 << (authorization_.isEmpty() ? "no " : "with ")
                                                 << "credential, " << contentLength << " bytes)");
     if (!headTemplateFits_()) makeHeadTemplate_();
     const std::string length = std::to_string(contentLength);
+    head.clear();
     if (!headTemplate_.valid) {
-        const RString head = formatHead_(RString(length.data(), int(length.size())));
-        return std::string(head.c_str(), size_t(head.length()));
+        const RString text = formatHead_(RString(length.data(), int(length.size())));
+        head.assign(text.c_str(), size_t(text.length()));
+        return;
     }
-    std::string head;
     head.reserve(headTemplate_.beforeLength.size() + length.size() +
                  headTemplate_.afterLength.size() + std::min(size_t(contentLength), kSendPiece));
     head += headTemplate_.beforeLength;
     head += length;
     head += headTemplate_.afterLength;
-    return head;
 }
 
 RString QDTPMediumUnix::formatHead_(const RString& contentLength) const {
@@ -345,7 +355,8 @@ TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPRespon
         fail_();
         return TransparentIOPtr();
     }
-    if (!sendRequest_(requestHead_(length), body, length, error)) {
+    requestHead_(length, requestPiece_);
+    if (!sendRequest_(requestPiece_, body, length, error)) {
         fail_();
         return TransparentIOPtr();
     }
@@ -362,11 +373,10 @@ void QDTPMediumUnix::fail_() {
 // after what was read of it has gone out. The head leaves together with the
 // start of the body, so that a small request is one segment on the wire and
 // never waits for the acknowledgement of its own head.
-bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, int length,
+bool QDTPMediumUnix::sendRequest_(std::string& piece, const ContentImplPtr& body, int length,
                                   ErrorPrivate& error) {
-    requestLength_ = long(head.size()) + length;
+    requestLength_ = long(piece.size()) + length;
     requestSent_ = 0;
-    std::string piece = std::move(head);
     bool connected = false;
     bool bodyFailed = false;
     int sent = 0;

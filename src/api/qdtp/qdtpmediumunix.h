@@ -124,11 +124,15 @@ class QDTPMediumUnix : public QDTPMedium {
     // The reply parser, emptied for the next reply.
     HTTPResponse& freshReply_();
     RString requestUri_() const;
-    std::string requestHead_(int contentLength);
+    // Makes head the head of a request, with room behind it for the start
+    // of the body.
+    void requestHead_(int contentLength, std::string& head);
     RString formatHead_(const RString& contentLength) const;
     bool headTemplateFits_() const;
     void makeHeadTemplate_();
-    bool sendRequest_(std::string head, const ContentImplPtr& body, int length,
+    // Sends piece (the head) with the body behind it; piece is the buffer
+    // of the pieces that go out.
+    bool sendRequest_(std::string& piece, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
     // The buffered reader of the current connection, for the next reply.
@@ -193,6 +197,8 @@ class QDTPMediumUnix : public QDTPMedium {
     PeerFault peerFault_ = NO_PEER_FAULT;
     RString peerProblem_;
     HeadTemplate headTemplate_;
+    // The piece of the request going out; its storage serves every request.
+    std::string requestPiece_;
     // Kept from one reply to the next, so that its storage serves them all.
     HTTPResponse reply_;
     // The reader of the connection readerSocket_ (compared, never used: the

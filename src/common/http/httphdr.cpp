@@ -53,6 +53,10 @@ class TokenChars {
 
 constexpr TokenChars isTokenChar;
 
+char foldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 bool isNameByte(char c) {
     return isTokenChar(static_cast<unsigned char>(c));
 }
@@ -109,10 +113,14 @@ const RString* sharedText(const std::string& bytes) {
     return sharedText(bytes.data(), bytes.size());
 }
 
-// The bytes as a string, the shared one where it is a common text.
-RString commonText(const char* bytes, size_t length) {
-    const RString* shared = sharedText(bytes, length);
-    return shared ? *shared : RString(bytes, static_cast<int>(length));
+// Whether a parsed name is the name given, ignoring ASCII letter case (as
+// the field list compares them).
+bool sameFieldName(const char* bytes, size_t length, const RString& name) {
+    if (length != size_t(name.length())) return false;
+    const char* other = name.c_str();
+    for (size_t i = 0; i < length; ++i)
+        if (foldCase(bytes[i]) != foldCase(other[i])) return false;
+    return true;
 }
 
 size_t tokenRun(const char* data, size_t from, size_t end) {
@@ -126,6 +134,11 @@ size_t blankRun(const char* data, size_t from, size_t end) {
 }
 
 }  // namespace
+
+RString commonText(const char* bytes, size_t length) {
+    const RString* shared = sharedText(bytes, length);
+    return shared ? *shared : RString(bytes, static_cast<int>(length));
+}
 
 RString PendingLine::take() {
     RString text(buffer.data(), static_cast<int>(buffer.size()));
@@ -156,7 +169,9 @@ HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
     QD_ASSERT(!pending_.active,
               "HttpHeader::operator=(const HttpHeader&): caught me during parsing");
     if (this == &other) return *this;
-    fields_ = other.fields_;
+    fields_ = other.fields();
+    parsedBytes_.clear();
+    parsedLines_.clear();
     state_ = other.state_;
     lineBytes_ = other.lineBytes_;
     fieldLines_ = other.fieldLines_;
@@ -167,6 +182,8 @@ HttpHeader::~HttpHeader() = default;
 
 void HttpHeader::restart() {
     fields_.removeAll();
+    parsedBytes_.clear();
+    parsedLines_.clear();
     state_ = INIT;
     pending_.drop();
     lineBytes_ = 0;
@@ -209,8 +226,58 @@ bool HttpHeader::endField_() {
         failWith_("HttpHeader::add(char): more than ", kMaxFieldLines, " field lines");
         return false;
     }
-    addField(HeaderField(pending_.name, pending_.take()));
+    // The name, then the value: one text, the value at the name's length.
+    pending_.buffer.insert(0, pending_.name.c_str(), size_t(pending_.name.length()));
+    keepLine_(pending_.buffer.data(), size_t(pending_.name.length()),
+              size_t(pending_.name.length()), pending_.buffer.size() - pending_.name.length());
+    pending_.buffer.clear();
     return true;
+}
+
+// line holds the name at its start and the value at valueAt: the bytes up
+// to the value's end are kept in one piece.
+void HttpHeader::keepLine_(const char* line, size_t nameLength, size_t valueAt,
+                           size_t valueLength) {
+    const uint32_t at = uint32_t(parsedBytes_.size());
+    parsedBytes_.append(line, valueAt + valueLength);
+    parsedLines_.push_back(
+        {at, uint32_t(nameLength), at + uint32_t(valueAt), uint32_t(valueLength)});
+}
+
+// The lines go to addField in the order they came, which is the order in
+// which a parse that listed each line at once would have handed them over.
+void HttpHeader::listParsed_() {
+    if (parsedLines_.empty()) return;
+    const char* bytes = parsedBytes_.data();
+    for (const ParsedLine& line : parsedLines_)
+        addField(HeaderField(commonText(bytes + line.name, line.nameLength),
+                             commonText(bytes + line.value, line.valueLength)));
+    parsedBytes_.clear();
+    parsedLines_.clear();
+}
+
+HeaderFields& HttpHeader::fields() {
+    listParsed_();
+    return fields_;
+}
+
+// Making the list from the parsed lines changes no field a caller can see:
+// a const header lists them too.
+const HeaderFields& HttpHeader::fields() const {
+    const_cast<HttpHeader*>(this)->listParsed_();
+    return fields_;
+}
+
+std::string_view HttpHeader::firstValue(const RString& name) const {
+    if (fields_.count() > 0 || parsedLines_.empty()) {
+        const RString& value = fields().get(name);
+        return std::string_view(value.c_str(), size_t(value.length()));
+    }
+    const char* bytes = parsedBytes_.data();
+    for (const ParsedLine& line : parsedLines_)
+        if (sameFieldName(bytes + line.name, line.nameLength, name))
+            return std::string_view(bytes + line.value, line.valueLength);
+    return std::string_view();
 }
 
 // Counts one byte of the current line; false (and the header fails) when the
@@ -338,9 +405,8 @@ int HttpHeader::wholeFieldLine_(const char* data, int count) {
         ++lineEnd;
     }
     pending_.active = true;
-    pending_.name = commonText(data, nameEnd);
     ++fieldLines_;
-    addField(HeaderField(pending_.name, commonText(data + value, valueEnd - value)));
+    keepLine_(data, nameEnd, value, valueEnd - value);
     state_ = LF;
     return static_cast<int>(lineEnd);
 }
@@ -373,15 +439,15 @@ void HttpHeader::addField(HeaderField&& field) {
 
 #define QD_HTTP_FIELD_ACCESSORS(N, NAME)                   \
     HttpHeader& HttpHeader::set##N(const RString& value) { \
-        fields_.set(NAME, value);                          \
+        fields().set(NAME, value);                         \
         return *this;                                      \
     }                                                      \
     HttpHeader& HttpHeader::add##N(const RString& value) { \
-        fields_.add(NAME, value);                          \
+        fields().add(NAME, value);                         \
         return *this;                                      \
     }                                                      \
     const RString& HttpHeader::get##N() const {            \
-        return fields_.get(NAME);                          \
+        return fields().get(NAME);                         \
     }
 
 QD_HTTP_FIELD_ACCESSORS(Authorization, HTTP_AUTHORIZATION)
@@ -412,31 +478,31 @@ QD_HTTP_FIELD_ACCESSORS(Forwarded, HTTP_FORWARDED)
 #undef QD_HTTP_FIELD_ACCESSORS
 
 HttpHeader& HttpHeader::setCookie(const RString& text) {
-    fields_.remove(HTTP_COOKIE);
+    fields().remove(HTTP_COOKIE);
     return addCookie(text);
 }
 
 HttpHeader& HttpHeader::addCookie(const RString& text) {
-    splitCookies(text, [this](const RString& cookie) { fields_.add(HTTP_COOKIE, cookie); });
+    splitCookies(text, [this](const RString& cookie) { fields().add(HTTP_COOKIE, cookie); });
     return *this;
 }
 
 HttpHeader& HttpHeader::setCookies(const Array<RString>& cookies) {
-    fields_.remove(HTTP_COOKIE);
+    fields().remove(HTTP_COOKIE);
     if (cookies.count() > 0) {
         HeaderField field(HTTP_COOKIE);
         field.addValues(cookies);
-        fields_.add(field);
+        fields().add(field);
     }
     return *this;
 }
 
 const Array<RString>& HttpHeader::getCookies() const {
-    return fields_.values(HTTP_COOKIE);
+    return fields().values(HTTP_COOKIE);
 }
 
 const RString& HttpHeader::getCookie() const {
-    return fields_.get(HTTP_COOKIE);
+    return fields().get(HTTP_COOKIE);
 }
 
 RString HttpHeader::getCookieLine() const {
