@@ -215,7 +215,8 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
 
     HTTPResponse& response = freshReply_();
     ErrorPrivate error;
-    TransparentIOPtr reply = request_(ContentImplPtr(new ContentImpl_EOF()), response, error);
+    TransparentIOPtr reply =
+        request_(ContentImplPtr(new ContentImpl_EOF()), std::string_view(), response, error);
     if (!reply.ok()) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 
     const int length = replyLength(response);
@@ -247,7 +248,17 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
 QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
     HTTPResponse& response = freshReply_();
     ErrorPrivate error;
-    TransparentIOPtr reply = request_(body, response, error);
+    return answer_(request_(body, std::string_view(), response, error), response, error);
+}
+
+QDTPResponsePtr QDTPMediumUnix::qdtp(std::string_view message) {
+    HTTPResponse& response = freshReply_();
+    ErrorPrivate error;
+    return answer_(request_(ContentImplPtr(), message, response, error), response, error);
+}
+
+QDTPResponsePtr QDTPMediumUnix::answer_(const TransparentIOPtr& reply, const HTTPResponse& response,
+                                        ErrorPrivate& error) {
     if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
     if (!statusIsSuccess(response)) {
         QD_TRACE(kCategory, "QDTPMediumUnix::qdtp(): status " << response.status().c_str());
@@ -340,8 +351,8 @@ void QDTPMediumUnix::makeHeadTemplate_() {
     t.afterLength = text.substr(marker + std::strlen(kLengthMarker));
 }
 
-TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPResponse& response,
-                                          ErrorPrivate& error) {
+TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, std::string_view message,
+                                          HTTPResponse& response, ErrorPrivate& error) {
     peerFault_ = NO_PEER_FAULT;
     peerProblem_ = RString();
     if (!hostIsSafe(host_)) {
@@ -349,14 +360,17 @@ TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPRespon
         fail_();
         return TransparentIOPtr();
     }
-    const int length = body->length();
+    const int length = body.ok()                          ? body->length()
+                       : message.size() > size_t(INT_MAX) ? -1
+                                                          : int(message.size());
     if (length < 0) {
         error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
         fail_();
         return TransparentIOPtr();
     }
     requestHead_(length, requestPiece_);
-    if (!sendRequest_(requestPiece_, body, length, error)) {
+    if (body.ok() ? !sendRequest_(requestPiece_, body, length, error)
+                  : !sendMessage_(message, error)) {
         fail_();
         return TransparentIOPtr();
     }
@@ -423,6 +437,13 @@ bool QDTPMediumUnix::sendRequest_(std::string& piece, const ContentImplPtr& body
         }
         if (sent >= length) return true;
     }
+}
+
+bool QDTPMediumUnix::sendMessage_(std::string_view message, ErrorPrivate& error) {
+    requestPiece_.append(message.data(), message.size());
+    requestLength_ = long(requestPiece_.size());
+    requestSent_ = 0;
+    return protectedWrite_(error, requestPiece_.data(), int(requestPiece_.size()));
 }
 
 TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {

@@ -51,6 +51,9 @@ class QDTPMediumUnix : public QDTPMedium {
     bool setproxy(const RString& host, int port) override;
     QDTPIdentifyResponsePtr identify(const RString& user, const RString& password) override;
     QDTPResponsePtr qdtp(const ContentImplPtr& body) override;
+    // The message leaves behind the head in the same piece, with no stream
+    // of its own.
+    QDTPResponsePtr qdtp(std::string_view message) override;
 
     const RString& serverHost() const { return host_; }
     int serverPort() const { return port_; }
@@ -84,8 +87,9 @@ class QDTPMediumUnix : public QDTPMedium {
   protected:
     // One HTTP exchange: the stream at the reply's first body byte, or an
     // empty pointer after appending a reason to error.
-    TransparentIOPtr request_(const ContentImplPtr& body, HTTPResponse& response,
-                              ErrorPrivate& error);
+    // The body is a stream, or (without one) the message.
+    TransparentIOPtr request_(const ContentImplPtr& body, std::string_view message,
+                              HTTPResponse& response, ErrorPrivate& error);
     // Writes the first piece of a request (its head and the start of its
     // body) on a usable connection.
     bool protectedWrite_(ErrorPrivate& error, const char* data, int length);
@@ -130,6 +134,11 @@ class QDTPMediumUnix : public QDTPMedium {
     RString formatHead_(const RString& contentLength) const;
     bool headTemplateFits_() const;
     void makeHeadTemplate_();
+    // The answer to a request whose reply head has been read (or has failed).
+    QDTPResponsePtr answer_(const TransparentIOPtr& reply, const HTTPResponse& response,
+                            ErrorPrivate& error);
+    // Sends the head in requestPiece_ and the message behind it, in one piece.
+    bool sendMessage_(std::string_view message, ErrorPrivate& error);
     // Sends piece (the head) with the body behind it; piece is the buffer
     // of the pieces that go out.
     bool sendRequest_(std::string& piece, const ContentImplPtr& body, int length,

@@ -244,14 +244,18 @@ bool QDTPProtocolBase::request_(int action, std::string_view requestData, ErrorP
             << QDTPObject::traceText(RString(requestData.data(), int(requestData.size()))).c_str());
     QD_ASSERT(medium_.ok(), "QDTPProtocolBase::request_(): no medium");
 
-    // The header block and the request data leave as one text; a document
-    // follows it as a part of its own.
-    std::string text;
+    // The header block and the request data leave as one text, handed to
+    // the medium as it is; a document follows it as a part of its own.
+    // Its storage serves every request of the thread: the medium has sent
+    // or copied the text before it returns.
+    thread_local std::string text;
+    text.clear();
     text.reserve(kHeaderBlockRoom + size_t(name.length()) + requestData.size());
     make_header(name, long(requestData.size()), text);
     text.append(requestData.data(), requestData.size());
-    ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
-    if (content != nullptr && content->impl().ok()) {
+    if (content == nullptr || !content->impl().ok()) {
+        response = medium_->qdtp(std::string_view(text));
+    } else {
         // A content that could not be opened (a file that cannot be read)
         // is never sent as an empty document.
         if (content->error().error()) {
@@ -263,14 +267,13 @@ bool QDTPProtocolBase::request_(int action, std::string_view requestData, ErrorP
             error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
             return false;
         }
+        ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
         SmartPtr<ContentImpl_Multi> parts(new ContentImpl_Multi());
         parts->add(ContentPrivate(body, nullptr));
         parts->add(*content);
         parts->commit();
-        body = ContentImplPtr(parts.get());
+        response = medium_->qdtp(ContentImplPtr(parts.get()));
     }
-
-    response = medium_->qdtp(body);
     if (!response.ok()) {
         const RString text = RString("QDTPProtocolBase::request_(") + name + "): response not ok!";
         QD_FAIL(text.c_str());

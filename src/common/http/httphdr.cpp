@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
@@ -85,6 +86,7 @@ const char* const kCommonTexts[] = {
     "application/octet-stream",
 };
 constexpr int kCommonTextCount = sizeof kCommonTexts / sizeof kCommonTexts[0];
+constexpr size_t kMaxCommonLength = 24;
 
 // Each common text once as a string, with its length at hand for the search.
 struct CommonTexts {
@@ -92,20 +94,22 @@ struct CommonTexts {
         for (int i = 0; i < kCommonTextCount; ++i) {
             lengths[i] = std::strlen(kCommonTexts[i]);
             strings[i] = new RString(kCommonTexts[i]);
+            QD_ASSERT(lengths[i] <= kMaxCommonLength, "HttpHeader: a common text is too long");
+            ofLength[lengths[i]].push_back(i);
         }
     }
     size_t lengths[kCommonTextCount];
     const RString* strings[kCommonTextCount];
+    // The texts of each length, so that a search looks at two or three.
+    std::vector<int> ofLength[kMaxCommonLength + 1];
 };
 
 const RString* sharedText(const char* bytes, size_t length) {
     static const CommonTexts* const common = new CommonTexts();
-    if (length == 0) return nullptr;
-    for (int i = 0; i < kCommonTextCount; ++i) {
-        if (length == common->lengths[i] && bytes[0] == kCommonTexts[i][0] &&
-            std::memcmp(bytes, kCommonTexts[i], length) == 0)
+    if (length == 0 || length > kMaxCommonLength) return nullptr;
+    for (const int i : common->ofLength[length])
+        if (bytes[0] == kCommonTexts[i][0] && std::memcmp(bytes, kCommonTexts[i], length) == 0)
             return common->strings[i];
-    }
     return nullptr;
 }
 
@@ -118,6 +122,7 @@ const RString* sharedText(const std::string& bytes) {
 bool sameFieldName(const char* bytes, size_t length, const RString& name) {
     if (length != size_t(name.length())) return false;
     const char* other = name.c_str();
+    if (std::memcmp(bytes, other, length) == 0) return true;  // as written, the usual case
     for (size_t i = 0; i < length; ++i)
         if (foldCase(bytes[i]) != foldCase(other[i])) return false;
     return true;
@@ -396,8 +401,12 @@ int HttpHeader::wholeFieldLine_(const char* data, int count) {
     const size_t colon = blankRun(data, nameEnd, end);
     if (colon >= end || data[colon] != ':') return 0;
     const size_t value = blankRun(data, colon + 1, end);
-    size_t valueEnd = value;
-    while (valueEnd < end && !isLineEnd(data[valueEnd])) ++valueEnd;
+    // The value ends at the first CR or LF.
+    const void* lineFeed = std::memchr(data + value, '\n', end - value);
+    const size_t scanEnd = lineFeed ? size_t(static_cast<const char*>(lineFeed) - data) : end;
+    const void* carriageReturn = std::memchr(data + value, '\r', scanEnd - value);
+    const size_t valueEnd =
+        carriageReturn ? size_t(static_cast<const char*>(carriageReturn) - data) : scanEnd;
     if (valueEnd >= end) return 0;
     size_t lineEnd = valueEnd + 1;
     if (data[valueEnd] == '\r') {
