@@ -1,5 +1,6 @@
 #include "api/qdtp/qdtpheader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,15 @@ long fieldNumber(const RString& data, const RString& name) {
     int start = 0, end = 0;
     findFieldValue(data, name, start, end);
     const int count = end - start;
+    const char* const value = data.c_str() + start;
+    // Plain digits, the usual value, are read here; anything else as strtol
+    // reads it.
+    if (count > 0 && count <= 18 &&
+        std::all_of(value, value + count, [](char c) { return c >= '0' && c <= '9'; })) {
+        long number = 0;
+        for (int i = 0; i < count; ++i) number = number * 10 + (value[i] - '0');
+        return number;
+    }
     char digits[32];
     if (count >= int(sizeof digits))
         return std::strtol(RString(data.c_str() + start, count).c_str(), nullptr, 10);
