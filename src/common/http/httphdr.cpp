@@ -122,9 +122,8 @@ const RString* sharedText(const std::string& bytes) {
 bool sameFieldName(const char* bytes, size_t length, const RString& name) {
     if (length != size_t(name.length())) return false;
     const char* other = name.c_str();
-    if (std::memcmp(bytes, other, length) == 0) return true;  // as written, the usual case
     for (size_t i = 0; i < length; ++i)
-        if (foldCase(bytes[i]) != foldCase(other[i])) return false;
+        if (bytes[i] != other[i] && foldCase(bytes[i]) != foldCase(other[i])) return false;
     return true;
 }
 
@@ -420,11 +419,24 @@ int HttpHeader::wholeFieldLine_(const char* data, int count) {
     return static_cast<int>(lineEnd);
 }
 
+// The empty line that ends the header, CR LF at the start of a line, taken
+// as add(char) takes its two bytes.
+bool HttpHeader::endsHeader_(const char* data, int count) {
+    if ((state_ != INIT && state_ != LF) || lineBytes_ != 0 || count < 2 || data[0] != '\r' ||
+        data[1] != '\n')
+        return false;
+    lineBytes_ = 2;
+    state_ = TERM;
+    pending_.drop();
+    return true;
+}
+
 // Whole field lines are taken a line at a time, runs of name or value bytes
 // in one piece; every other byte goes through add(char).
 int HttpHeader::add(const char* data, int count) {
     int accepted = 0;
     while (accepted < count && state_ != TERM && state_ != HTTPERROR) {
+        if (endsHeader_(data + accepted, count - accepted)) return accepted + 2;
         const int line = wholeFieldLine_(data + accepted, count - accepted);
         if (line > 0) {
             accepted += line;

@@ -188,6 +188,7 @@ class HttpHeader : public virtual RefCountedMTSafe {
     bool countLineByte_();
     int plainRun_(const char* data, int count) const;
     int wholeFieldLine_(const char* data, int count);
+    bool endsHeader_(const char* data, int count);
     // Keeps a completed field line among the parsed ones: its name at the
     // start of line, its value at valueAt.
     void keepLine_(const char* line, size_t nameLength, size_t valueAt, size_t valueLength);
