@@ -89,7 +89,9 @@ TEST(HttpHeader, RestartForgetsListedAndUnlistedFields) {
         SCOPED_TRACE(listed ? "listed" : "read in place");
         HttpHeader header;
         ASSERT_EQ(feed(header, "A: 1\r\nB: 2\r\n\r\n", 100), 14);
-        if (listed) EXPECT_EQ(dump(header.fields()), "A=1|B=2|");
+        if (listed) {
+            EXPECT_EQ(dump(header.fields()), "A=1|B=2|");
+        }
         header.restart();
         ASSERT_EQ(feed(header, "B: 3\r\nC: 4\r\n\r\n", 100), 14);
         EXPECT_EQ(std::string(header.firstValue(RString("A"))), "");
