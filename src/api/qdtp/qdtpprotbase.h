@@ -245,8 +245,9 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
         ErrorPrivate error(notes);
         QDTPResponsePtr response;
         Out out;
+        // The result goes into the output's own object, which makes none.
         if (exchange_(action, request, error, response, content))
-            out.object = QD_API_Object(responseObject(error, response));
+            out.object.impl_() = responseObject(error, response);
         out.error = QD_API_Error::fromPrivate_(error);
         return out;
     }
