@@ -443,7 +443,11 @@ bool QDTPMediumUnix::sendMessage_(std::string_view message, ErrorPrivate& error)
     requestPiece_.append(message.data(), message.size());
     requestLength_ = long(requestPiece_.size());
     requestSent_ = 0;
-    return protectedWrite_(error, requestPiece_.data(), int(requestPiece_.size()));
+    const bool sent = protectedWrite_(error, requestPiece_.data(), int(requestPiece_.size()));
+    // The storage kept for the next request is that of a usual one, not of
+    // the largest message ever sent.
+    if (requestPiece_.capacity() > 2 * kSendPiece) std::string().swap(requestPiece_);
+    return sent;
 }
 
 TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {

@@ -20,6 +20,8 @@ const char* const kCategory = "QDTPPROTBASE";
 // The bytes of a request's header block besides the action's name: the
 // field names, two numbers and the line ends.
 const size_t kHeaderBlockRoom = 80;
+// The most storage the request text keeps for the next request.
+const size_t kKeptTextRoom = 64 * 1024;
 
 // A reason's positions are 32 bits wide: a larger number from a reply is
 // clamped rather than wrapped into another value.
@@ -274,6 +276,8 @@ bool QDTPProtocolBase::request_(int action, std::string_view requestData, ErrorP
         parts->commit();
         response = medium_->qdtp(ContentImplPtr(parts.get()));
     }
+    // The storage kept is that of a usual request, not of the largest.
+    if (text.capacity() > kKeptTextRoom) std::string().swap(text);
     if (!response.ok()) {
         const RString text = RString("QDTPProtocolBase::request_(") + name + "): response not ok!";
         QD_FAIL(text.c_str());

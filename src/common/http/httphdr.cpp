@@ -186,6 +186,9 @@ HttpHeader::~HttpHeader() = default;
 
 void HttpHeader::restart() {
     fields_.removeAll();
+    // The storage stays for the next header, unless a huge one left it.
+    if (parsedBytes_.capacity() > kKeptParsedBytes) std::string().swap(parsedBytes_);
+    if (parsedLines_.capacity() > kKeptParsedLines) std::vector<ParsedLine>().swap(parsedLines_);
     parsedBytes_.clear();
     parsedLines_.clear();
     state_ = INIT;

@@ -94,6 +94,9 @@ class HttpHeader : public virtual RefCountedMTSafe {
 
     static constexpr int kMaxLineBytes = 65536;
     static constexpr int kMaxFieldLines = 1000;
+    // The most storage of parsed lines a restart keeps for the next header.
+    static constexpr size_t kKeptParsedBytes = 65536;
+    static constexpr size_t kKeptParsedLines = 64;
 
     HttpHeader();
     HttpHeader(const HttpHeader& other);
