@@ -160,6 +160,11 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
 template <class Call>
 auto QD_API_QDTP::negotiated_(Call call) -> decltype(call(std::declval<QDTPProtocolBase&>())) {
     using Out = decltype(call(std::declval<QDTPProtocolBase&>()));
+    const int agreed = medium_->negotiatedVersion();
+    if (agreed != 0 && protocol_.ok() && protocol_->version() == agreed &&
+        protocol_->medium().get() == medium_.get())
+        return call(*protocol_);
+    protocol_ = QDTPProtocolBasePtr();
     ErrorPrivate negotiation;
     QDTPProtocolBasePtr protocol = QDTPVersionFactory::instance().negotiate(negotiation, medium_);
     if (negotiation.error()) {
@@ -167,6 +172,7 @@ auto QD_API_QDTP::negotiated_(Call call) -> decltype(call(std::declval<QDTPProto
         out.error = QD_API_Error::fromPrivate_(negotiation);
         return out;
     }
+    if (medium_->negotiatedVersion() == protocol->version()) protocol_ = protocol;
     // Warnings of the negotiation (an older server) are not the caller's.
     return call(*protocol);
 }

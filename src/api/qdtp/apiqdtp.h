@@ -64,6 +64,10 @@ class QD_API_QDTP : public QD_API {
     void assertMedium_(const char* name) const;
 
     QDTPMediumPtr medium_;
+    // The protocol object of the version agreed on medium_, made by the
+    // first operation after the agreement and used by every later one (it
+    // holds nothing but the medium); empty until then.
+    QDTPProtocolBasePtr protocol_;
     bool infoCached_ = false;
     QD_API_info_Out info_;
 };

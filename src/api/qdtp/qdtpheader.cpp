@@ -1,5 +1,7 @@
 #include "api/qdtp/qdtpheader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -77,34 +79,42 @@ const RString* actionNames() {
     return names;
 }
 
-// Where the rest of the first line that starts with name and separator lies
-// in data: false when no line does. Read in place: a reply header is looked
-// at several times.
-bool findLineValue(const RString& data, const RString& name, char separator, int& valueStart,
-                   int& valueEnd) {
+// Where a field's value lies (see QDTPHeader::field): the rest of the first
+// line that starts with the name and '=', where that is not empty, else of
+// the first that starts with the name and ':'; an empty span when there is
+// none. Read in place and in one pass: a reply header is looked at several
+// times.
+void findFieldValue(const RString& data, const RString& name, int& valueStart, int& valueEnd) {
+    valueStart = valueEnd = 0;
     const char* const text = data.c_str();
     const int length = data.length();
     const int nameLength = name.length();
+    bool equalsSeen = false;  // the first '=' line came, with an empty value
+    bool colonSeen = false;
     for (int start = 0; start < length;) {
         const void* newline = std::memchr(text + start, '\n', size_t(length - start));
         const int end = newline ? int(static_cast<const char*>(newline) - text) : length;
-        if (end - start > nameLength && text[start + nameLength] == separator &&
+        if (end - start > nameLength &&
             std::memcmp(text + start, name.c_str(), size_t(nameLength)) == 0) {
-            valueStart = start + nameLength + 1;
-            valueEnd = end;
-            return true;
+            const char separator = text[start + nameLength];
+            const int value = start + nameLength + 1;
+            if (separator == '=' && !equalsSeen) {
+                if (end > value) {
+                    valueStart = value;
+                    valueEnd = end;
+                    return;
+                }
+                equalsSeen = true;
+                if (colonSeen) return;
+            } else if (separator == ':' && !colonSeen) {
+                colonSeen = true;
+                valueStart = value;
+                valueEnd = end;
+                if (equalsSeen) return;
+            }
         }
         start = end + 1;
     }
-    return false;
-}
-
-// Where a field's value lies (see QDTPHeader::field); an empty span when
-// there is none.
-void findFieldValue(const RString& data, const RString& name, int& valueStart, int& valueEnd) {
-    valueStart = valueEnd = 0;
-    if (findLineValue(data, name, '=', valueStart, valueEnd) && valueEnd > valueStart) return;
-    if (!findLineValue(data, name, ':', valueStart, valueEnd)) valueStart = valueEnd = 0;
 }
 
 // A field's value read as strtol does. A short value is read from a copy on
@@ -113,6 +123,15 @@ long fieldNumber(const RString& data, const RString& name) {
     int start = 0, end = 0;
     findFieldValue(data, name, start, end);
     const int count = end - start;
+    const char* const value = data.c_str() + start;
+    // Plain digits, the usual value, are read here; anything else as strtol
+    // reads it.
+    if (count > 0 && count <= 18 &&
+        std::all_of(value, value + count, [](char c) { return c >= '0' && c <= '9'; })) {
+        long number = 0;
+        for (int i = 0; i < count; ++i) number = number * 10 + (value[i] - '0');
+        return number;
+    }
     char digits[32];
     if (count >= int(sizeof digits))
         return std::strtol(RString(data.c_str() + start, count).c_str(), nullptr, 10);
@@ -235,11 +254,21 @@ RString makeQDTPRequestHeader(long version, int action, long contentLength) {
 
 void appendQDTPRequestHeader(std::string& text, long version, const RString& actionName,
                              long contentLength) {
-    text += "Version=";
-    text += std::to_string(version);
-    text += "\nAction=";
+    // Numbers are written through a buffer on the stack, with no string of
+    // their own.
+    char number[24];
+    const auto appendNumber = [&text, &number](long value) {
+        const char* end = std::to_chars(number, number + sizeof number, value).ptr;
+        text.append(number, size_t(end - number));
+    };
+    const char kVersion[] = "Version=";
+    const char kAction[] = "\nAction=";
+    const char kContentLength[] = "\nContentLength=";
+    text.append(kVersion, sizeof kVersion - 1);
+    appendNumber(version);
+    text.append(kAction, sizeof kAction - 1);
     text.append(actionName.c_str(), size_t(actionName.length()));
-    text += "\nContentLength=";
-    text += std::to_string(contentLength);
-    text += "\n\n";
+    text.append(kContentLength, sizeof kContentLength - 1);
+    appendNumber(contentLength);
+    text.append("\n\n", 2);
 }

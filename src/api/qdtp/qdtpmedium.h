@@ -7,6 +7,8 @@
 // connection: the address (and proxy), the Basic credential, the connection
 // and the protocol version agreed with the server.
 
+#include <string_view>
+
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/error_private.h"
 #include "common/utils/smartptr.h"
@@ -71,6 +73,12 @@ class QDTPMedium : public virtual RefCountedMTSafe {
     // Sends one message (a body of known length) and returns the reply body
     // or the reasons of the failure; never an empty pointer.
     virtual QDTPResponsePtr qdtp(const ContentImplPtr& body) = 0;
+    // The same for a message held in memory, which a medium may send without
+    // making a stream of it.
+    virtual QDTPResponsePtr qdtp(std::string_view message) {
+        return qdtp(
+            ContentImplPtr(new ContentImpl_RString(RString(message.data(), int(message.size())))));
+    }
 
   protected:
     bool keep_alive_ = false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "api/cplusplus/private/content_tio.h"
@@ -89,18 +90,27 @@ bool hostIsSafe(const RString& host) {
 // The reply's Content-length: -1 (unknown) when absent, 0, negative or not
 // representable.
 int replyLength(const HTTPResponse& response) {
-    const long value = std::strtol(response.header().getContentLength().c_str(), nullptr, 10);
+    const std::string_view text = response.header().firstValue(HTTP_CONTENT_LENGTH);
+    long value = 0;
+    // Up to nine digits and nothing else, the usual value, are read here;
+    // anything else as strtol reads it.
+    const bool plain =
+        !text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (plain)
+        for (const char c : text) value = value * 10 + (c - '0');
+    else
+        value = std::strtol(std::string(text).c_str(), nullptr, 10);
     if (value <= 0 || value > INT_MAX) return -1;
     return int(value);
 }
 
 // Whether the reply's Connection field is "keep-alive" in any letter case.
 bool asksKeepAlive(const HTTPResponse& response) {
-    const RString& connection = response.header().getConnection();
+    const std::string_view connection = response.header().firstValue(HTTP_CONNECTION);
     const char kKeepAlive[] = "keep-alive";
     const size_t length = sizeof kKeepAlive - 1;
-    return size_t(connection.length()) == length &&
-           strncasecmp(connection.c_str(), kKeepAlive, length) == 0;
+    return connection.size() == length && strncasecmp(connection.data(), kKeepAlive, length) == 0;
 }
 
 bool statusIsSuccess(const HTTPResponse& response) {
@@ -212,7 +222,8 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
 
     HTTPResponse& response = freshReply_();
     ErrorPrivate error;
-    TransparentIOPtr reply = request_(ContentImplPtr(new ContentImpl_EOF()), response, error);
+    TransparentIOPtr reply =
+        request_(ContentImplPtr(new ContentImpl_EOF()), std::string_view(), response, error);
     if (!reply.ok()) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 
     const int length = replyLength(response);
@@ -244,7 +255,17 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
 QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
     HTTPResponse& response = freshReply_();
     ErrorPrivate error;
-    TransparentIOPtr reply = request_(body, response, error);
+    return answer_(request_(body, std::string_view(), response, error), response, error);
+}
+
+QDTPResponsePtr QDTPMediumUnix::qdtp(std::string_view message) {
+    HTTPResponse& response = freshReply_();
+    ErrorPrivate error;
+    return answer_(request_(ContentImplPtr(), message, response, error), response, error);
+}
+
+QDTPResponsePtr QDTPMediumUnix::answer_(const TransparentIOPtr& reply, const HTTPResponse& response,
+                                        ErrorPrivate& error) {
     if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
     if (!statusIsSuccess(response)) {
         QD_TRACE(kCategory, "QDTPMediumUnix::qdtp(): status " << response.status().c_str());
@@ -279,24 +300,24 @@ RString QDTPMediumUnix::requestUri_() const {
 
 // The head is made from the template of the current configuration, with
 // room behind it for the start of the body, which leaves in the same piece.
-std::string QDTPMediumUnix::requestHead_(int contentLength) {
+void QDTPMediumUnix::requestHead_(int contentLength, std::string& head) {
     QD_TRACE(kCategory, "QDTPMediumUnix: POST " << requestUri_().c_str() << " to "
                                                 << proxyhost_.c_str() << ":" << proxyport_ << " ("
                                                 << (authorization_.isEmpty() ? "no " : "with ")
                                                 << "credential, " << contentLength << " bytes)");
     if (!headTemplateFits_()) makeHeadTemplate_();
     const std::string length = std::to_string(contentLength);
+    head.clear();
     if (!headTemplate_.valid) {
-        const RString head = formatHead_(RString(length.data(), int(length.size())));
-        return std::string(head.c_str(), size_t(head.length()));
+        const RString text = formatHead_(RString(length.data(), int(length.size())));
+        head.assign(text.c_str(), size_t(text.length()));
+        return;
     }
-    std::string head;
     head.reserve(headTemplate_.beforeLength.size() + length.size() +
                  headTemplate_.afterLength.size() + std::min(size_t(contentLength), kSendPiece));
     head += headTemplate_.beforeLength;
     head += length;
     head += headTemplate_.afterLength;
-    return head;
 }
 
 RString QDTPMediumUnix::formatHead_(const RString& contentLength) const {
@@ -337,8 +358,8 @@ void QDTPMediumUnix::makeHeadTemplate_() {
     t.afterLength = text.substr(marker + std::strlen(kLengthMarker));
 }
 
-TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPResponse& response,
-                                          ErrorPrivate& error) {
+TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, std::string_view message,
+                                          HTTPResponse& response, ErrorPrivate& error) {
     peerFault_ = NO_PEER_FAULT;
     peerProblem_ = RString();
     if (!hostIsSafe(host_)) {
@@ -346,13 +367,17 @@ TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPRespon
         fail_();
         return TransparentIOPtr();
     }
-    const int length = body->length();
+    const int length = body.ok()                          ? body->length()
+                       : message.size() > size_t(INT_MAX) ? -1
+                                                          : int(message.size());
     if (length < 0) {
         error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
         fail_();
         return TransparentIOPtr();
     }
-    if (!sendRequest_(requestHead_(length), body, length, error)) {
+    requestHead_(length, requestPiece_);
+    if (body.ok() ? !sendRequest_(requestPiece_, body, length, error)
+                  : !sendMessage_(message, error)) {
         fail_();
         return TransparentIOPtr();
     }
@@ -369,11 +394,10 @@ void QDTPMediumUnix::fail_() {
 // after what was read of it has gone out. The head leaves together with the
 // start of the body, so that a small request is one segment on the wire and
 // never waits for the acknowledgement of its own head.
-bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, int length,
+bool QDTPMediumUnix::sendRequest_(std::string& piece, const ContentImplPtr& body, int length,
                                   ErrorPrivate& error) {
-    requestLength_ = long(head.size()) + length;
+    requestLength_ = long(piece.size()) + length;
     requestSent_ = 0;
-    std::string piece = std::move(head);
     bool connected = false;
     bool bodyFailed = false;
     int sent = 0;
@@ -420,6 +444,17 @@ bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, 
         }
         if (sent >= length) return true;
     }
+}
+
+bool QDTPMediumUnix::sendMessage_(std::string_view message, ErrorPrivate& error) {
+    requestPiece_.append(message.data(), message.size());
+    requestLength_ = long(requestPiece_.size());
+    requestSent_ = 0;
+    const bool sent = protectedWrite_(error, requestPiece_.data(), int(requestPiece_.size()));
+    // The storage kept for the next request is that of a usual one, not of
+    // the largest message ever sent.
+    if (requestPiece_.capacity() > 2 * kSendPiece) std::string().swap(requestPiece_);
+    return sent;
 }
 
 TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {

@@ -51,6 +51,9 @@ class QDTPMediumUnix : public QDTPMedium {
     bool setproxy(const RString& host, int port) override;
     QDTPIdentifyResponsePtr identify(const RString& user, const RString& password) override;
     QDTPResponsePtr qdtp(const ContentImplPtr& body) override;
+    // The message leaves behind the head in the same piece, with no stream
+    // of its own.
+    QDTPResponsePtr qdtp(std::string_view message) override;
 
     const RString& serverHost() const { return host_; }
     int serverPort() const { return port_; }
@@ -84,8 +87,9 @@ class QDTPMediumUnix : public QDTPMedium {
   protected:
     // One HTTP exchange: the stream at the reply's first body byte, or an
     // empty pointer after appending a reason to error.
-    TransparentIOPtr request_(const ContentImplPtr& body, HTTPResponse& response,
-                              ErrorPrivate& error);
+    // The body is a stream, or (without one) the message.
+    TransparentIOPtr request_(const ContentImplPtr& body, std::string_view message,
+                              HTTPResponse& response, ErrorPrivate& error);
     // Writes the first piece of a request (its head and the start of its
     // body) on a usable connection.
     bool protectedWrite_(ErrorPrivate& error, const char* data, int length);
@@ -124,11 +128,20 @@ class QDTPMediumUnix : public QDTPMedium {
     // The reply parser, emptied for the next reply.
     HTTPResponse& freshReply_();
     RString requestUri_() const;
-    std::string requestHead_(int contentLength);
+    // Makes head the head of a request, with room behind it for the start
+    // of the body.
+    void requestHead_(int contentLength, std::string& head);
     RString formatHead_(const RString& contentLength) const;
     bool headTemplateFits_() const;
     void makeHeadTemplate_();
-    bool sendRequest_(std::string head, const ContentImplPtr& body, int length,
+    // The answer to a request whose reply head has been read (or has failed).
+    QDTPResponsePtr answer_(const TransparentIOPtr& reply, const HTTPResponse& response,
+                            ErrorPrivate& error);
+    // Sends the head in requestPiece_ and the message behind it, in one piece.
+    bool sendMessage_(std::string_view message, ErrorPrivate& error);
+    // Sends piece (the head) with the body behind it; piece is the buffer
+    // of the pieces that go out.
+    bool sendRequest_(std::string& piece, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
     // The buffered reader of the current connection, for the next reply.
@@ -195,6 +208,8 @@ class QDTPMediumUnix : public QDTPMedium {
     PeerFault peerFault_ = NO_PEER_FAULT;
     RString peerProblem_;
     HeadTemplate headTemplate_;
+    // The piece of the request going out; its storage serves every request.
+    std::string requestPiece_;
     // Kept from one reply to the next, so that its storage serves them all.
     HTTPResponse reply_;
     // The reader of the connection readerSocket_ (compared, never used: the

@@ -257,7 +257,8 @@ int QDTPObject::add(const RString& text) {
 int QDTPObject::add(const char* bytes, int n) {
     if (complete_ || n <= 0) return 0;
     int used = 0;
-    const Piece piece = takePiece(bytes, n, maxBytes_, used);
+    bool typeTaken = false;
+    const Piece piece = takePiece(bytes, n, maxBytes_, QDTP_TYPE_KEY, used, typeTaken);
     if (piece == Piece::kTooLarge) {
         QD_TRACE(kCategory, "QDTPObject::add(): object exceeds " << maxBytes_ << " bytes");
         clear();
@@ -265,17 +266,14 @@ int QDTPObject::add(const char* bytes, int n) {
         complete_ = true;
     } else if (piece == Piece::kEnded) {
         complete_ = true;
-        takeTypeLine_();
+        // The type line must be the object's first line. An object without
+        // one (or with one further down, which is malformed) completes with
+        // an empty type, so that every is test fails and its reader reports
+        // it.
+        if (!typeTaken)
+            QD_TRACE("DEB|QDTPOBJECT", "QDTPObject::add(complete): couldn't determine type!");
     }
     return used;
-}
-
-// The type line must be the object's first line. An object without one (or
-// with one further down, which is malformed) completes with an empty type,
-// so that every is test fails and its reader reports it.
-void QDTPObject::takeTypeLine_() {
-    if (!takeTypeLine(QDTP_TYPE_KEY))
-        QD_TRACE("DEB|QDTPOBJECT", "QDTPObject::add(complete): couldn't determine type!");
 }
 
 // ----------------------------------------------------------------- escaping

@@ -93,7 +93,6 @@ class QDTPObject : public virtual RefCountedMTSafe, public typedtext::WireObject
 
   private:
     void noteUnsafe_(const RString& field, const RString& value);
-    void takeTypeLine_();
 
     int maxBytes_ = kMaxBytes;
 };

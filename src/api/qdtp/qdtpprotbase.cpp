@@ -20,6 +20,8 @@ const char* const kCategory = "QDTPPROTBASE";
 // The bytes of a request's header block besides the action's name: the
 // field names, two numbers and the line ends.
 const size_t kHeaderBlockRoom = 80;
+// The most storage the request text keeps for the next request.
+const size_t kKeptTextRoom = 64 * 1024;
 
 // A reason's positions are 32 bits wide: a larger number from a reply is
 // clamped rather than wrapped into another value.
@@ -62,13 +64,29 @@ Out notImplemented(const char* name) {
 
 // ------------------------------------------------------------ request data
 
+namespace {
+
+// Room for the objects of a usual request, so that the text is made in one
+// piece of storage.
+const size_t kRequestDataRoom = 256;
+
+}  // namespace
+
+QDTPRequestData::QDTPRequestData() {
+    text_.reserve(kRequestDataRoom);
+}
+
+void QDTPRequestData::append_(const RString& text) {
+    text_.append(text.c_str(), size_t(text.length()));
+}
+
 QDTPRequestData& QDTPRequestData::append_(const QDTPObject& object) {
     return append_(object.serialize(), object.unsafeField());
 }
 
 QDTPRequestData& QDTPRequestData::append_(const RString& text, const RString& unsafeField) {
     if (unsafeField_.isEmpty()) unsafeField_ = unsafeField;
-    text_ += text;
+    append_(text);
     return *this;
 }
 
@@ -80,13 +98,13 @@ void QDTPRequestData::appendStringLine_(const RString& text) {
     if (text.isEmpty()) return;
     RString line(text);
     typedtext::escape(line);
-    text_ += line;
+    append_(line);
     text_ += '\n';
 }
 
 QDTPRequestData& QDTPRequestData::add(const QD_API_String& value) {
-    text_ += QDTP_TYPE_KEY;
-    text_ += typedtext::kTypeString;
+    append_(QDTP_TYPE_KEY);
+    append_(typedtext::kTypeString);
     text_ += '\n';
     appendStringLine_(value.impl_());
     text_ += '\n';
@@ -94,8 +112,8 @@ QDTPRequestData& QDTPRequestData::add(const QD_API_String& value) {
 }
 
 QDTPRequestData& QDTPRequestData::add(const QD_API_StringArray& value) {
-    text_ += QDTP_TYPE_KEY;
-    text_ += typedtext::kTypeStringArray;
+    append_(QDTP_TYPE_KEY);
+    append_(typedtext::kTypeStringArray);
     text_ += '\n';
     for (int i = 0; i < value.count(); ++i) {
         QD_API_String element;
@@ -217,23 +235,29 @@ bool QDTPProtocolBase::exchange_(int action, const QDTPRequestData& request, Err
     return request_(action, request.text(), error, response, header, content);
 }
 
-bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPrivate& error,
+bool QDTPProtocolBase::request_(int action, std::string_view requestData, ErrorPrivate& error,
                                 QDTPResponsePtr& response, QDTPHeaderPtr& header,
                                 ContentPrivate* content) {
     const RString& name = QD_API_QDTP_Action::name(action);
     QD_TRACE(kCategory, "QDTPProtocolBase::request_(" << name.c_str() << ")");
-    QD_TRACE("DEB",
-             "QDTPProtocolBase::request_(): data: " << QDTPObject::traceText(requestData).c_str());
+    QD_TRACE(
+        "DEB",
+        "QDTPProtocolBase::request_(): data: "
+            << QDTPObject::traceText(RString(requestData.data(), int(requestData.size()))).c_str());
     QD_ASSERT(medium_.ok(), "QDTPProtocolBase::request_(): no medium");
 
-    // The header block and the request data leave as one text; a document
-    // follows it as a part of its own.
-    std::string text;
-    text.reserve(kHeaderBlockRoom + size_t(name.length()) + size_t(requestData.length()));
-    make_header(name, requestData.length(), text);
-    text.append(requestData.c_str(), size_t(requestData.length()));
-    ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
-    if (content != nullptr && content->impl().ok()) {
+    // The header block and the request data leave as one text, handed to
+    // the medium as it is; a document follows it as a part of its own.
+    // Its storage serves every request of the thread: the medium has sent
+    // or copied the text before it returns.
+    thread_local std::string text;
+    text.clear();
+    text.reserve(kHeaderBlockRoom + size_t(name.length()) + requestData.size());
+    make_header(name, long(requestData.size()), text);
+    text.append(requestData.data(), requestData.size());
+    if (content == nullptr || !content->impl().ok()) {
+        response = medium_->qdtp(std::string_view(text));
+    } else {
         // A content that could not be opened (a file that cannot be read)
         // is never sent as an empty document.
         if (content->error().error()) {
@@ -245,14 +269,15 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
             error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
             return false;
         }
+        ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
         SmartPtr<ContentImpl_Multi> parts(new ContentImpl_Multi());
         parts->add(ContentPrivate(body, nullptr));
         parts->add(*content);
         parts->commit();
-        body = ContentImplPtr(parts.get());
+        response = medium_->qdtp(ContentImplPtr(parts.get()));
     }
-
-    response = medium_->qdtp(body);
+    // The storage kept is that of a usual request, not of the largest.
+    if (text.capacity() > kKeptTextRoom) std::string().swap(text);
     if (!response.ok()) {
         const RString text = RString("QDTPProtocolBase::request_(") + name + "): response not ok!";
         QD_FAIL(text.c_str());

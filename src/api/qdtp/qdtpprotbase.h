@@ -16,6 +16,7 @@
 //   version" (reason 1 quoting the operation's name) and sends nothing.
 
 #include <string>
+#include <string_view>
 
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/error_private.h"
@@ -95,6 +96,8 @@
 // the first such field is noted, and a request holding one is never sent.
 class QDTPRequestData {
   public:
+    QDTPRequestData();
+
     QDTPRequestData& add(const QD_API_String& value);
     QDTPRequestData& add(const QD_API_StringArray& value);
     QDTPRequestData& add(const QD_API_Object& value);
@@ -102,15 +105,16 @@ class QDTPRequestData {
     // An Error header object and one Reason object per reason.
     QDTPRequestData& add(const QD_API_Error& value);
 
-    const RString& text() const { return text_; }
+    const std::string& text() const { return text_; }
     const RString& unsafeField() const { return unsafeField_; }
 
   private:
     QDTPRequestData& append_(const QDTPObject& object);
     QDTPRequestData& append_(const RString& text, const RString& unsafeField);
+    void append_(const RString& text);
     void appendStringLine_(const RString& text);
 
-    RString text_;
+    std::string text_;
     RString unsafeField_;
 };
 
@@ -168,9 +172,13 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     // caller) and response's stream begins at the first result object.
     // header is set as soon as the reply's header block is read. content
     // (optional) goes after the request data and must have a known length.
-    virtual bool request_(int action, const RString& requestData, ErrorPrivate& error,
-                          QDTPResponsePtr& response, QDTPHeaderPtr& header,
-                          ContentPrivate* content);
+    bool request_(int action, std::string_view requestData, ErrorPrivate& error,
+                  QDTPResponsePtr& response, QDTPHeaderPtr& header, ContentPrivate* content);
+    bool request_(int action, const RString& requestData, ErrorPrivate& error,
+                  QDTPResponsePtr& response, QDTPHeaderPtr& header, ContentPrivate* content) {
+        return request_(action, std::string_view(requestData.c_str(), size_t(requestData.length())),
+                        error, response, header, content);
+    }
     // Appends the request's header block to text: Version, Action,
     // ContentLength, empty line.
     virtual void make_header(const RString& actionName, long contentLength, std::string& text);
@@ -237,8 +245,9 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
         ErrorPrivate error(notes);
         QDTPResponsePtr response;
         Out out;
+        // The result goes into the output's own object, which makes none.
         if (exchange_(action, request, error, response, content))
-            out.object = QD_API_Object(responseObject(error, response));
+            out.object.impl_() = responseObject(error, response);
         out.error = QD_API_Error::fromPrivate_(error);
         return out;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
@@ -53,6 +54,10 @@ class TokenChars {
 
 constexpr TokenChars isTokenChar;
 
+char foldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 bool isNameByte(char c) {
     return isTokenChar(static_cast<unsigned char>(c));
 }
@@ -81,6 +86,7 @@ const char* const kCommonTexts[] = {
     "application/octet-stream",
 };
 constexpr int kCommonTextCount = sizeof kCommonTexts / sizeof kCommonTexts[0];
+constexpr size_t kMaxCommonLength = 24;
 
 // Each common text once as a string, with its length at hand for the search.
 struct CommonTexts {
@@ -88,20 +94,22 @@ struct CommonTexts {
         for (int i = 0; i < kCommonTextCount; ++i) {
             lengths[i] = std::strlen(kCommonTexts[i]);
             strings[i] = new RString(kCommonTexts[i]);
+            QD_ASSERT(lengths[i] <= kMaxCommonLength, "HttpHeader: a common text is too long");
+            ofLength[lengths[i]].push_back(i);
         }
     }
     size_t lengths[kCommonTextCount];
     const RString* strings[kCommonTextCount];
+    // The texts of each length, so that a search looks at two or three.
+    std::vector<int> ofLength[kMaxCommonLength + 1];
 };
 
 const RString* sharedText(const char* bytes, size_t length) {
     static const CommonTexts* const common = new CommonTexts();
-    if (length == 0) return nullptr;
-    for (int i = 0; i < kCommonTextCount; ++i) {
-        if (length == common->lengths[i] && bytes[0] == kCommonTexts[i][0] &&
-            std::memcmp(bytes, kCommonTexts[i], length) == 0)
+    if (length == 0 || length > kMaxCommonLength) return nullptr;
+    for (const int i : common->ofLength[length])
+        if (bytes[0] == kCommonTexts[i][0] && std::memcmp(bytes, kCommonTexts[i], length) == 0)
             return common->strings[i];
-    }
     return nullptr;
 }
 
@@ -109,10 +117,14 @@ const RString* sharedText(const std::string& bytes) {
     return sharedText(bytes.data(), bytes.size());
 }
 
-// The bytes as a string, the shared one where it is a common text.
-RString commonText(const char* bytes, size_t length) {
-    const RString* shared = sharedText(bytes, length);
-    return shared ? *shared : RString(bytes, static_cast<int>(length));
+// Whether a parsed name is the name given, ignoring ASCII letter case (as
+// the field list compares them).
+bool sameFieldName(const char* bytes, size_t length, const RString& name) {
+    if (length != size_t(name.length())) return false;
+    const char* other = name.c_str();
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i] != other[i] && foldCase(bytes[i]) != foldCase(other[i])) return false;
+    return true;
 }
 
 size_t tokenRun(const char* data, size_t from, size_t end) {
@@ -126,6 +138,11 @@ size_t blankRun(const char* data, size_t from, size_t end) {
 }
 
 }  // namespace
+
+RString commonText(const char* bytes, size_t length) {
+    const RString* shared = sharedText(bytes, length);
+    return shared ? *shared : RString(bytes, static_cast<int>(length));
+}
 
 RString PendingLine::take() {
     RString text(buffer.data(), static_cast<int>(buffer.size()));
@@ -156,7 +173,9 @@ HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
     QD_ASSERT(!pending_.active,
               "HttpHeader::operator=(const HttpHeader&): caught me during parsing");
     if (this == &other) return *this;
-    fields_ = other.fields_;
+    fields_ = other.fields();
+    parsedBytes_.clear();
+    parsedLines_.clear();
     state_ = other.state_;
     lineBytes_ = other.lineBytes_;
     fieldLines_ = other.fieldLines_;
@@ -167,6 +186,11 @@ HttpHeader::~HttpHeader() = default;
 
 void HttpHeader::restart() {
     fields_.removeAll();
+    // The storage stays for the next header, unless a huge one left it.
+    if (parsedBytes_.capacity() > kKeptParsedBytes) std::string().swap(parsedBytes_);
+    if (parsedLines_.capacity() > kKeptParsedLines) std::vector<ParsedLine>().swap(parsedLines_);
+    parsedBytes_.clear();
+    parsedLines_.clear();
     state_ = INIT;
     pending_.drop();
     lineBytes_ = 0;
@@ -209,8 +233,58 @@ bool HttpHeader::endField_() {
         failWith_("HttpHeader::add(char): more than ", kMaxFieldLines, " field lines");
         return false;
     }
-    addField(HeaderField(pending_.name, pending_.take()));
+    // The name, then the value: one text, the value at the name's length.
+    pending_.buffer.insert(0, pending_.name.c_str(), size_t(pending_.name.length()));
+    keepLine_(pending_.buffer.data(), size_t(pending_.name.length()),
+              size_t(pending_.name.length()), pending_.buffer.size() - pending_.name.length());
+    pending_.buffer.clear();
     return true;
+}
+
+// line holds the name at its start and the value at valueAt: the bytes up
+// to the value's end are kept in one piece.
+void HttpHeader::keepLine_(const char* line, size_t nameLength, size_t valueAt,
+                           size_t valueLength) {
+    const uint32_t at = uint32_t(parsedBytes_.size());
+    parsedBytes_.append(line, valueAt + valueLength);
+    parsedLines_.push_back(
+        {at, uint32_t(nameLength), at + uint32_t(valueAt), uint32_t(valueLength)});
+}
+
+// The lines go to addField in the order they came, which is the order in
+// which a parse that listed each line at once would have handed them over.
+void HttpHeader::listParsed_() {
+    if (parsedLines_.empty()) return;
+    const char* bytes = parsedBytes_.data();
+    for (const ParsedLine& line : parsedLines_)
+        addField(HeaderField(commonText(bytes + line.name, line.nameLength),
+                             commonText(bytes + line.value, line.valueLength)));
+    parsedBytes_.clear();
+    parsedLines_.clear();
+}
+
+HeaderFields& HttpHeader::fields() {
+    listParsed_();
+    return fields_;
+}
+
+// Making the list from the parsed lines changes no field a caller can see:
+// a const header lists them too.
+const HeaderFields& HttpHeader::fields() const {
+    const_cast<HttpHeader*>(this)->listParsed_();
+    return fields_;
+}
+
+std::string_view HttpHeader::firstValue(const RString& name) const {
+    if (fields_.count() > 0 || parsedLines_.empty()) {
+        const RString& value = fields().get(name);
+        return std::string_view(value.c_str(), size_t(value.length()));
+    }
+    const char* bytes = parsedBytes_.data();
+    for (const ParsedLine& line : parsedLines_)
+        if (sameFieldName(bytes + line.name, line.nameLength, name))
+            return std::string_view(bytes + line.value, line.valueLength);
+    return std::string_view();
 }
 
 // Counts one byte of the current line; false (and the header fails) when the
@@ -329,8 +403,12 @@ int HttpHeader::wholeFieldLine_(const char* data, int count) {
     const size_t colon = blankRun(data, nameEnd, end);
     if (colon >= end || data[colon] != ':') return 0;
     const size_t value = blankRun(data, colon + 1, end);
-    size_t valueEnd = value;
-    while (valueEnd < end && !isLineEnd(data[valueEnd])) ++valueEnd;
+    // The value ends at the first CR or LF.
+    const void* lineFeed = std::memchr(data + value, '\n', end - value);
+    const size_t scanEnd = lineFeed ? size_t(static_cast<const char*>(lineFeed) - data) : end;
+    const void* carriageReturn = std::memchr(data + value, '\r', scanEnd - value);
+    const size_t valueEnd =
+        carriageReturn ? size_t(static_cast<const char*>(carriageReturn) - data) : scanEnd;
     if (valueEnd >= end) return 0;
     size_t lineEnd = valueEnd + 1;
     if (data[valueEnd] == '\r') {
@@ -338,11 +416,22 @@ int HttpHeader::wholeFieldLine_(const char* data, int count) {
         ++lineEnd;
     }
     pending_.active = true;
-    pending_.name = commonText(data, nameEnd);
     ++fieldLines_;
-    addField(HeaderField(pending_.name, commonText(data + value, valueEnd - value)));
+    keepLine_(data, nameEnd, value, valueEnd - value);
     state_ = LF;
     return static_cast<int>(lineEnd);
+}
+
+// The empty line that ends the header, CR LF at the start of a line, taken
+// as add(char) takes its two bytes.
+bool HttpHeader::endsHeader_(const char* data, int count) {
+    if ((state_ != INIT && state_ != LF) || lineBytes_ != 0 || count < 2 || data[0] != '\r' ||
+        data[1] != '\n')
+        return false;
+    lineBytes_ = 2;
+    state_ = TERM;
+    pending_.drop();
+    return true;
 }
 
 // Whole field lines are taken a line at a time, runs of name or value bytes
@@ -350,6 +439,7 @@ int HttpHeader::wholeFieldLine_(const char* data, int count) {
 int HttpHeader::add(const char* data, int count) {
     int accepted = 0;
     while (accepted < count && state_ != TERM && state_ != HTTPERROR) {
+        if (endsHeader_(data + accepted, count - accepted)) return accepted + 2;
         const int line = wholeFieldLine_(data + accepted, count - accepted);
         if (line > 0) {
             accepted += line;
@@ -373,15 +463,15 @@ void HttpHeader::addField(HeaderField&& field) {
 
 #define QD_HTTP_FIELD_ACCESSORS(N, NAME)                   \
     HttpHeader& HttpHeader::set##N(const RString& value) { \
-        fields_.set(NAME, value);                          \
+        fields().set(NAME, value);                         \
         return *this;                                      \
     }                                                      \
     HttpHeader& HttpHeader::add##N(const RString& value) { \
-        fields_.add(NAME, value);                          \
+        fields().add(NAME, value);                         \
         return *this;                                      \
     }                                                      \
     const RString& HttpHeader::get##N() const {            \
-        return fields_.get(NAME);                          \
+        return fields().get(NAME);                         \
     }
 
 QD_HTTP_FIELD_ACCESSORS(Authorization, HTTP_AUTHORIZATION)
@@ -412,31 +502,31 @@ QD_HTTP_FIELD_ACCESSORS(Forwarded, HTTP_FORWARDED)
 #undef QD_HTTP_FIELD_ACCESSORS
 
 HttpHeader& HttpHeader::setCookie(const RString& text) {
-    fields_.remove(HTTP_COOKIE);
+    fields().remove(HTTP_COOKIE);
     return addCookie(text);
 }
 
 HttpHeader& HttpHeader::addCookie(const RString& text) {
-    splitCookies(text, [this](const RString& cookie) { fields_.add(HTTP_COOKIE, cookie); });
+    splitCookies(text, [this](const RString& cookie) { fields().add(HTTP_COOKIE, cookie); });
     return *this;
 }
 
 HttpHeader& HttpHeader::setCookies(const Array<RString>& cookies) {
-    fields_.remove(HTTP_COOKIE);
+    fields().remove(HTTP_COOKIE);
     if (cookies.count() > 0) {
         HeaderField field(HTTP_COOKIE);
         field.addValues(cookies);
-        fields_.add(field);
+        fields().add(field);
     }
     return *this;
 }
 
 const Array<RString>& HttpHeader::getCookies() const {
-    return fields_.values(HTTP_COOKIE);
+    return fields().values(HTTP_COOKIE);
 }
 
 const RString& HttpHeader::getCookie() const {
-    return fields_.get(HTTP_COOKIE);
+    return fields().get(HTTP_COOKIE);
 }
 
 RString HttpHeader::getCookieLine() const {

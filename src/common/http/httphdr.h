@@ -5,14 +5,20 @@
 // named fields plus a parser that takes whatever a socket read returned
 // (a plain field line that lies whole in it at once, anything else a byte
 // at a time, with the same result) and tells when the blank line that ends
-// the header has been seen. Strict about line structure (CR must be
-// followed by LF, names are token characters), lenient about values.
+// the header has been seen. A parsed field line is kept as bytes of one
+// buffer that every header read on it reuses; the field list is made from
+// them only when something asks for it (fields() or an accessor), so that a
+// reader that needs a value or two (firstValue) makes no string at all. Strict about line structure
+// (CR must be followed by LF, names are token characters), lenient about values.
 //
 // Parsing is bounded: a field line longer than kMaxLineBytes or more than
 // kMaxFieldLines field lines make the header fail instead of growing without
 // end.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/http/hdrfields.h"
 #include "common/utils/array.h"
@@ -49,6 +55,10 @@ extern const RString HTTP_CONTENT_RANGE;
 extern const RString HTTP_X_FORWARDED_FOR;
 extern const RString HTTP_FORWARDED;
 
+// The bytes as a string; a text that nearly every message carries (a usual
+// field name, version, status or reason) shares the one string of it.
+RString commonText(const char* bytes, size_t length);
+
 // The line being read by a header, request or response parser. It lives as
 // long as its parser, so that the buffer's storage serves every line.
 struct PendingLine {
@@ -84,6 +94,9 @@ class HttpHeader : public virtual RefCountedMTSafe {
 
     static constexpr int kMaxLineBytes = 65536;
     static constexpr int kMaxFieldLines = 1000;
+    // The most storage of parsed lines a restart keeps for the next header.
+    static constexpr size_t kKeptParsedBytes = 65536;
+    static constexpr size_t kKeptParsedLines = 64;
 
     HttpHeader();
     HttpHeader(const HttpHeader& other);
@@ -106,8 +119,17 @@ class HttpHeader : public virtual RefCountedMTSafe {
     bool ok() const { return state_ != HTTPERROR; }
     int state() const { return state_; }
 
-    HeaderFields& fields() { return fields_; }
-    const HeaderFields& fields() const { return fields_; }
+    // The fields; the parsed field lines go into the list (through
+    // addField) on the first call after they were read.
+    HeaderFields& fields();
+    const HeaderFields& fields() const;
+
+    // The value of the first field line of the name (any letter case) as it
+    // came, without making the field list: what fields().get(name) gives,
+    // but for a value that addField changes (the cookies of an
+    // HttpCookieHeader). Empty without such a line; valid until the header
+    // changes.
+    std::string_view firstValue(const RString& name) const;
 
 #define QD_HTTP_FIELD_ACCESSORS(N)            \
     HttpHeader& set##N(const RString& value); \
@@ -151,7 +173,8 @@ class HttpHeader : public virtual RefCountedMTSafe {
     RString getCookieLine() const;
 
   protected:
-    // Called once for every completed field line.
+    // Called once for every completed field line, in their order, when the
+    // field list is first asked for.
     virtual void addField(HeaderField&& field);
 
   private:
@@ -168,8 +191,26 @@ class HttpHeader : public virtual RefCountedMTSafe {
     bool countLineByte_();
     int plainRun_(const char* data, int count) const;
     int wholeFieldLine_(const char* data, int count);
+    bool endsHeader_(const char* data, int count);
+    // Keeps a completed field line among the parsed ones: its name at the
+    // start of line, its value at valueAt.
+    void keepLine_(const char* line, size_t nameLength, size_t valueAt, size_t valueLength);
+    // Hands the parsed field lines to addField, once.
+    void listParsed_();
+
+    // Where a parsed field line's name and value lie in parsedBytes_.
+    struct ParsedLine {
+        uint32_t name;
+        uint32_t nameLength;
+        uint32_t value;
+        uint32_t valueLength;
+    };
 
     HeaderFields fields_;
+    // The field lines parsed and not yet in fields_; their storage stays
+    // for the next header.
+    std::string parsedBytes_;
+    std::vector<ParsedLine> parsedLines_;
     int state_;
     PendingLine pending_;
     int lineBytes_;

@@ -1,6 +1,7 @@
 #include "common/http/httpresponse.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/http/httpmessage.h"
@@ -200,16 +201,18 @@ int HTTPResponse::wholeStatusLine_(const char* data, int count) {
         if (lineEnd >= end || data[lineEnd] != '\n') return 0;
         ++lineEnd;
     }
+    // The version is written with "HTTP/" in capitals, as the byte parser
+    // writes it, whatever letter case came.
     PendingLine& line = pending();
-    line.buffer.assign(kProtocol, size_t(kPrefix));
-    line.buffer.append(data + kPrefix, size_t(versionEnd - kPrefix));
-    version_ = line.takeCommon();
-    line.buffer.assign(data + code, 3);
-    status_ = line.takeCommon();
-    if (reasonEnd > reason) {
-        line.buffer.assign(data + reason, size_t(reasonEnd - reason));
-        reason_ = line.takeCommon();
+    if (std::memcmp(data, kProtocol, size_t(kPrefix)) == 0) {
+        version_ = commonText(data, size_t(versionEnd));
+    } else {
+        line.buffer.assign(kProtocol, size_t(kPrefix));
+        line.buffer.append(data + kPrefix, size_t(versionEnd - kPrefix));
+        version_ = line.takeCommon();
     }
+    status_ = commonText(data + code, 3);
+    if (reasonEnd > reason) reason_ = commonText(data + reason, size_t(reasonEnd - reason));
     lineBytes_ = lineEnd;
     state_ = HDR;
     return lineEnd;

@@ -65,6 +65,15 @@ class Array {
         ++count_;
     }
 
+    // Makes room for n elements in all, so that adding up to that many moves
+    // none; a smaller n changes nothing.
+    void reserve(int n) {
+        if (n <= capacity()) return;
+        std::vector<T> storage(static_cast<size_t>(n));
+        std::move(begin(), end(), storage.begin());
+        slots_.swap(storage);
+    }
+
     // Puts the element at index (0 ... count), moving the later ones up.
     bool insert(int index, const T& element) { return insert(index, T(element)); }
     // The same, taking the element over.

@@ -38,6 +38,7 @@ class SortedArray : protected Array<T> {
     using Base::clear;
     using Base::count;
     using Base::end;
+    using Base::reserve;
     // Unchecked. A caller that changes an element must keep the order.
     using Base::operator[];
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -543,17 +544,62 @@ TEST_F(QDTPMediumTest, StaleByteOnAKeptConnectionIsDroppedWithIt) {
     EXPECT_EQ(connections(server), 2u);
 }
 
+// A message held in memory goes out as the same bytes as a stream of it,
+// on a new connection and on a kept-alive one, directly and through a
+// proxy.
+TEST_F(QDTPMediumTest, AMessageInMemoryGoesOutAsItsStreamWould) {
+    TestServer server({"qdtp"});
+    ASSERT_TRUE(server.ok());
+    const std::string tail = "Content-length: 65\r\nUser-Agent: QD_API_QDTP/0.2\r\n\r\n";
+    const std::string keep = "Connection: Keep-Alive\r\n";
+    for (const bool proxy : {false, true}) {
+        SCOPED_TRACE(proxy ? "through a proxy" : "directly");
+        SocatTap tap(server.port());
+        ASSERT_TRUE(tap.ok());
+        QDTPMediumUnix medium;
+        medium.setKeepAlive(true);
+        if (proxy) {
+            medium.setproxy("127.0.0.1", tap.port());
+            medium.open("qd.example", 8080);
+        } else {
+            medium.open("127.0.0.1", tap.port());
+        }
+        const std::string head =
+            (proxy ? "POST http://qd.example:8080/cgi-bin/QD_API_QDTP HTTP/1.0\r\n"
+                   : "POST /cgi-bin/QD_API_QDTP HTTP/1.0\r\n") +
+            keep + tail;
+        const std::string body = negotiationBody();
+        const std::string reply =
+            "Version=8\nAction=QD_API_QDTP_VERSIONNEGOTIATION\nContentLength=0\n\n";
+        for (const bool inMemory : {true, false, true}) {
+            SCOPED_TRACE(inMemory ? "in memory" : "a stream");
+            QDTPResponsePtr response =
+                inMemory ? medium.qdtp(std::string_view(body)) : medium.qdtp(bodyOf(body));
+            ASSERT_EQ(reasons(response->error), Codes{});
+            EXPECT_EQ(readBody(response->content).bytes, reply);
+        }
+        const std::string expected = head + body + head + body + head + body;
+        EXPECT_EQ(tap.sent(expected.size()), expected);
+        EXPECT_EQ(medium.connectionsOpened(), 1);
+    }
+}
+
 // ---------------------------------------------------------- writes, limits
 
 TEST_F(QDTPMediumTest, WritingToAVanishedPeerIsReason12NotADeath) {
     TestServer server({"qdtp", "--fault", "close-on-accept"});
     ASSERT_TRUE(server.ok());
-    QDTPMediumUnix medium;
-    medium.open("127.0.0.1", server.port());
-    QDTPResponsePtr response = medium.qdtp(bodyOf(std::string(8 << 20, 'x')));
-    ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
-    const int error = lastReason(response->error).xPos();
-    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+    const std::string body(8 << 20, 'x');
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "a stream");
+        QDTPMediumUnix medium;
+        medium.open("127.0.0.1", server.port());
+        QDTPResponsePtr response =
+            inMemory ? medium.qdtp(std::string_view(body)) : medium.qdtp(bodyOf(body));
+        ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
+        const int error = lastReason(response->error).xPos();
+        EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+    }
 }
 
 // The reason names the peer that stopped taking the request and how much
@@ -561,14 +607,17 @@ TEST_F(QDTPMediumTest, WritingToAVanishedPeerIsReason12NotADeath) {
 TEST_F(QDTPMediumTest, APeerThatStopsReadingEndsTheWriteAfterTheInactivityLimit) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     const std::string body(32 << 20, 'x');
-    for (bool proxy : {false, true}) {
-        SCOPED_TRACE(proxy ? "through a proxy" : "directly");
+    for (const int form : {0, 1, 2}) {
+        const bool proxy = form == 1;
+        const bool inMemory = form == 2;
+        SCOPED_TRACE(proxy ? "through a proxy" : inMemory ? "directly, in memory" : "directly");
         int port = 0;
         const int listener = listenLoopback(port);  // accepts in the kernel, never reads
         ASSERT_GE(listener, 0);
         QDTPMediumUnix medium;
         aim(medium, proxy, port);
-        QDTPResponsePtr response = medium.qdtp(bodyOf(body));
+        QDTPResponsePtr response =
+            inMemory ? medium.qdtp(std::string_view(body)) : medium.qdtp(bodyOf(body));
         close(listener);
         ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
         EXPECT_EQ(lastReason(response->error).xPos(), ETIMEDOUT);

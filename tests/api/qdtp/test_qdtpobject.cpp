@@ -376,6 +376,47 @@ TEST(QDTPObjectRead, AnyPieceSizeAndEitherLineEndGiveTheSameObject) {
     }
 }
 
+// An object that comes whole in one piece is read by a quicker path than
+// one in pieces or with CR LF line ends: every form gives the same bytes
+// taken, type and data, also for a type line that is unknown, empty, cut
+// short or not first.
+TEST(QDTPObjectRead, EveryPieceSizeAndLineEndReadTheSameObject) {
+    struct Case {
+        const char* wire;  // with LF line ends
+        const char* type;
+        const char* data;
+    };
+    const Case cases[] = {
+        {"QD_API_QDTP_TYPE=Object\nName=x\nTitle=y\n\n", "Object", "Name=x\nTitle=y\n"},
+        {"QD_API_QDTP_TYPE=String\n\n", "String", ""},
+        {"QD_API_QDTP_TYPE=Mystery\na\n\n", "Mystery", "a\n"},
+        {"QD_API_QDTP_TYPE=\na\n\n", "", "a\n"},
+        {"QD_API_QDTP_TYP\n\n", "", "QD_API_QDTP_TYP\n"},
+        {"Version=8\nAction=X\n\n", "", "Version=8\nAction=X\n"},
+        {"\n", "", ""},
+    };
+    const std::string next = "QD_API_QDTP_TYPE=String\nafter\n\n";
+    for (const Case& c : cases) {
+        std::string crlfText;
+        for (const char* p = c.wire; *p; ++p)
+            crlfText += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
+        const std::string lf = c.wire;
+        const std::string crlf = crlfText;
+        for (const std::string* wire : {&lf, &crlf}) {
+            const std::string stream = *wire + next;
+            for (size_t piece : {size_t(1), size_t(2), size_t(5), stream.size()}) {
+                SCOPED_TRACE(std::string(c.wire) + " piece " + std::to_string(piece) +
+                             (wire == &crlf ? " crlf" : " lf"));
+                QDTPObject object;
+                EXPECT_EQ(feed(object, stream, piece), int(wire->size()));
+                ASSERT_TRUE(object.complete());
+                EXPECT_EQ(str(object.type()), c.type);
+                EXPECT_EQ(str(object.data()), c.data);
+            }
+        }
+    }
+}
+
 TEST(QDTPObjectRead, TwoObjectsInOnePiece) {
     const std::string first = "QD_API_QDTP_TYPE=String\nabc\n\n";
     const std::string second = "QD_API_QDTP_TYPE=Integer\r\n42\r\n\r\n";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/http/httphdr.h"
 #include "common/utils/verbose.h"
@@ -32,7 +33,17 @@ TEST_P(HeaderParsing, GivesStateAcceptedCountAndFields) {
         EXPECT_EQ(header.complete(), c.complete);
         EXPECT_EQ(header.ok(), c.ok);
         EXPECT_EQ(accepted, c.accepted);
+        // A value read in place, before the field list is made, is the one
+        // the list gives, in any letter case of the name.
+        const char* const names[] = {"A", "b", "HOST", "Content-Type", "name", "N", "Missing"};
+        std::vector<std::string> inPlace;
+        for (const char* name : names) inPlace.emplace_back(header.firstValue(RString(name)));
         EXPECT_EQ(dump(header.fields()), c.fields);
+        for (size_t i = 0; i < inPlace.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(inPlace[i], str(header.fields().get(RString(names[i]))));
+            EXPECT_EQ(std::string(header.firstValue(RString(names[i]))), inPlace[i]);
+        }
     }
 }
 
@@ -69,6 +80,35 @@ TEST(HttpHeader, ByteAtATimeFeedingMatchesWholeBuffer) {
     for (char c : input) ASSERT_TRUE(header.add(c));
     EXPECT_TRUE(header.complete());
     EXPECT_EQ(dump(header.fields()), "A=1|A=3|B=2|");
+}
+
+// A header read again after restart holds the new fields only, whether the
+// old ones were listed or not, and reads its values in place again.
+TEST(HttpHeader, RestartForgetsListedAndUnlistedFields) {
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "listed" : "read in place");
+        HttpHeader header;
+        ASSERT_EQ(feed(header, "A: 1\r\nB: 2\r\n\r\n", 100), 14);
+        if (listed) {
+            EXPECT_EQ(dump(header.fields()), "A=1|B=2|");
+        }
+        header.restart();
+        ASSERT_EQ(feed(header, "B: 3\r\nC: 4\r\n\r\n", 100), 14);
+        EXPECT_EQ(std::string(header.firstValue(RString("A"))), "");
+        EXPECT_EQ(std::string(header.firstValue(RString("b"))), "3");
+        EXPECT_EQ(dump(header.fields()), "B=3|C=4|");
+    }
+}
+
+// A field set after the parse joins the parsed ones, which are listed
+// first; the value read in place then comes from the list.
+TEST(HttpHeader, FieldsSetAfterTheParseJoinTheParsedOnes) {
+    HttpHeader header;
+    ASSERT_EQ(feed(header, "B: 2\r\n\r\n", 100), 8);
+    header.setHost("h");
+    EXPECT_EQ(dump(header.fields()), "B=2|Host=h|");
+    EXPECT_EQ(std::string(header.firstValue(RString("host"))), "h");
+    EXPECT_EQ(std::string(header.firstValue(RString("B"))), "2");
 }
 
 TEST(HttpHeader, CookieHeaderSplitsOnlyTheExactName) {

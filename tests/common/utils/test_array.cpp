@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "common/utils/array.h"
@@ -280,4 +281,31 @@ TEST(Array, MoveTransfersStorage) {
     EXPECT_EQ(a.count(), 0);  // NOLINT: a moved-from array is empty
     a = std::move(b);
     EXPECT_EQ(values(a), (std::vector<int>{1, 2, 3}));
+}
+
+// Room made ahead keeps the elements in order; adding up to it moves none
+// (the storage stays where it is), and a smaller count changes nothing.
+TEST(Array, ReserveMakesRoomWithoutMovingLaterAdditions) {
+    Array<std::string> array;
+    array.append("a");
+    array.append("b");
+    array.reserve(5);
+    EXPECT_EQ(array.capacity(), 5);
+    ASSERT_EQ(array.count(), 2);
+    EXPECT_EQ(array[0], "a");
+    EXPECT_EQ(array[1], "b");
+    const std::string* storage = array.begin();
+    array.append("c");
+    array.insert(0, std::string("z"));
+    array.append("d");
+    EXPECT_EQ(array.begin(), storage);
+    EXPECT_EQ(array.capacity(), 5);
+    array.reserve(3);
+    EXPECT_EQ(array.capacity(), 5);
+    std::string all;
+    for (const std::string& element : array) all += element;
+    EXPECT_EQ(all, "zabcd");
+    array.append("e");  // one past the room: it grows
+    EXPECT_GT(array.capacity(), 5);
+    EXPECT_EQ(array.count(), 6);
 }

@@ -44,11 +44,38 @@ QD_Private_Object::QD_Private_Object(const RString& text, const SortedArray<RStr
     parse_(text, false, &selector);
 }
 
+// Room for an attribute a line, up to a bound (a huge record of one name
+// needs one entry, not one a line): the usual object's entries are then
+// made in one piece of storage.
+void QD_Private_Object::reserveLines_(const RString& text) {
+    const int kMostReserved = 64;
+    const char* at = text.c_str();
+    const char* const end = at + text.length();
+    int lines = 0;
+    while (at < end && lines < kMostReserved) {
+        const void* newline = std::memchr(at, '\n', size_t(end - at));
+        ++lines;
+        if (newline == nullptr) break;
+        at = static_cast<const char*>(newline) + 1;
+    }
+    attributes_.reserve(attributes_.count() + lines);
+}
+
 void QD_Private_Object::parse_(const RString& text, bool keepSynthetic,
                                const SortedArray<RString>* selector) {
     QD_ASSERT(syntheticAttributes && syntheticAttributes->count() > 0,
               "QD_Private_Object() syntetic attributes not initialized !");
     const int length = text.length();
+    reserveLines_(text);
+    // Where every line is kept and no NUL byte ends the text early for the
+    // attribute list's own reader, that reader takes the record: it fills
+    // each entry in place while the names come in order, as a server sends
+    // them, and reads the same attributes.
+    if (keepSynthetic && selector == nullptr &&
+        std::memchr(text.c_str(), '\0', size_t(length)) == nullptr) {
+        attributes_.addRecord(text);
+        return;
+    }
     int position = 0;
     while (position < length) {
         while (position < length && text[position] == '\n') ++position;

@@ -56,6 +56,8 @@ class QD_Private_Object {
 
   private:
     void parse_(const RString& text, bool keepSynthetic, const SortedArray<RString>* selector);
+    // Makes room in the attributes for the lines of a record text.
+    void reserveLines_(const RString& text);
 
     RString key_;
     Attributes attributes_;

@@ -61,8 +61,40 @@ bool unescape(RString& text, bool* sawBackslash) {
     return changed;
 }
 
+// The usual piece: no CR among the object's bytes, whose end is then the
+// first line feed that follows a line end. False where a CR is among them
+// (or one is held from the last piece): the byte loop judges those.
+bool EndScanner::scanPlain_(const char* bytes, int count, bool atLineStart, std::string& kept,
+                            bool& ended, int& used) const {
+    if (pendingCR_ || count <= 0) return false;
+    int keptLength = count;
+    used = count;
+    ended = false;
+    if (atLineStart && bytes[0] == '\n') {
+        keptLength = 0;
+        used = 1;
+        ended = true;
+    } else {
+        const char* end = bytes + count;
+        for (const char* p = static_cast<const char*>(std::memchr(bytes, '\n', size_t(count)));
+             p != nullptr && p + 1 < end;
+             p = static_cast<const char*>(std::memchr(p + 1, '\n', size_t(end - p - 1)))) {
+            if (p[1] != '\n') continue;
+            keptLength = int(p + 1 - bytes);
+            used = keptLength + 1;
+            ended = true;
+            break;
+        }
+    }
+    if (std::memchr(bytes, '\r', size_t(used)) != nullptr) return false;
+    kept.append(bytes, size_t(keptLength));
+    return true;
+}
+
 int EndScanner::scan(const char* bytes, int count, bool atLineStart, std::string& kept,
                      bool& ended) {
+    int used = 0;
+    if (scanPlain_(bytes, count, atLineStart, kept, ended, used)) return used;
     ended = false;
     // Consecutive line ends seen; the second one is the empty line.
     int lineEnds = atLineStart ? 1 : 0;
@@ -183,33 +215,50 @@ bool WireObject::appendHeaderLine(const RString& key, const RString& value) {
     return true;
 }
 
-WireObject::Piece WireObject::takePiece(const char* bytes, int count, long maxBytes, int& used) {
+WireObject::Piece WireObject::takePiece(const char* bytes, int count, long maxBytes,
+                                        const RString& typeKey, int& used, bool& typeTaken) {
     // The scanner's output for one piece; its storage serves every piece.
     thread_local std::string kept;
     kept.clear();
     bool ended = false;
+    typeTaken = false;
     used = scanner_.scan(bytes, count, endsLine(data_), kept, ended);
     if (long(data_.length()) + long(kept.size()) > maxBytes) return Piece::kTooLarge;
-    data_.append(kept.data(), int(kept.size()));
-    return ended ? Piece::kEnded : Piece::kOpen;
+    if (!ended) {
+        data_.append(kept.data(), int(kept.size()));
+        return Piece::kOpen;
+    }
+    // An object that came in one piece is made from it at once, without its
+    // type line: one string, not a whole one and then its rest.
+    if (data_.isEmpty()) {
+        typeTaken = settle_(kept.data(), int(kept.size()), typeKey);
+    } else {
+        data_.append(kept.data(), int(kept.size()));
+        const RString whole = data_;
+        typeTaken = settle_(whole.c_str(), whole.length(), typeKey);
+    }
+    return Piece::kEnded;
 }
 
 // A type of the format shares its one string; another is copied.
-bool WireObject::takeTypeLine(const RString& typeKey) {
-    if (!data_.startsWith(typeKey)) return false;
-    int lineEnd = 0;
+bool WireObject::settle_(const char* text, int length, const RString& typeKey) {
+    const int start = typeKey.length();
+    if (length < start || std::memcmp(text, typeKey.c_str(), size_t(start)) != 0) {
+        if (text != data_.c_str()) data_ = RString(text, length);
+        return false;
+    }
+    const char* newline =
+        static_cast<const char*>(std::memchr(text + start, '\n', size_t(length - start)));
+    const int lineEnd = newline ? int(newline - text) : length;
     const RString* const kTypes[] = {&kTypeString,  &kTypeStringArray, &kTypeObject, &kTypeReason,
                                      &kTypeInteger, &kTypeObjectArray, &kTypeError};
-    const int start = typeKey.length();
-    lineEnd = data_.index(start, '\n');
-    if (lineEnd < 0) lineEnd = data_.length();
     const RString* shared = nullptr;
     for (const RString* type : kTypes)
         if (type->length() == lineEnd - start &&
-            std::memcmp(type->c_str(), data_.c_str() + start, size_t(lineEnd - start)) == 0)
+            std::memcmp(type->c_str(), text + start, size_t(lineEnd - start)) == 0)
             shared = type;
-    type_ = shared ? *shared : restOfLine(start, lineEnd);
-    data_ = data_.substring(lineEnd + 1);
+    type_ = shared ? *shared : RString(text + start, lineEnd - start);
+    data_ = lineEnd + 1 < length ? RString(text + lineEnd + 1, length - lineEnd - 1) : RString();
     return true;
 }
 

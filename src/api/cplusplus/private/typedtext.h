@@ -36,6 +36,9 @@ class EndScanner {
     void reset() { pendingCR_ = false; }
 
   private:
+    bool scanPlain_(const char* bytes, int count, bool atLineStart, std::string& kept, bool& ended,
+                    int& used) const;
+
     bool pendingCR_ = false;
 };
 
@@ -158,12 +161,12 @@ class WireObject {
 
     // Takes one piece of a received stream into the data (used: how many
     // of its bytes belong to this object). kTooLarge keeps nothing: the
-    // data would have outgrown maxBytes.
+    // data would have outgrown maxBytes. When the object ends (kEnded) and
+    // its data begins with the type line under typeKey, that line is taken
+    // off into the type and typeTaken is true.
     enum class Piece { kOpen, kEnded, kTooLarge };
-    Piece takePiece(const char* bytes, int count, long maxBytes, int& used);
-    // When the data begins with the type line under the key: takes it off
-    // into the type and returns true.
-    bool takeTypeLine(const RString& typeKey);
+    Piece takePiece(const char* bytes, int count, long maxBytes, const RString& typeKey, int& used,
+                    bool& typeTaken);
     // The rest of the line that begins at start (without its line feed);
     // lineEnd: where that line feed is, or the data's length.
     RString restOfLine(int start, int& lineEnd) const;
@@ -174,6 +177,12 @@ class WireObject {
     bool tooLarge_ = false;
     RString unsafeField_;
     EndScanner scanner_;
+
+  private:
+    // The data of an ended object from its text: without its type line,
+    // taken into the type, where it begins with one under typeKey (true),
+    // else the whole text.
+    bool settle_(const char* text, int length, const RString& typeKey);
 };
 
 }  // namespace typedtext

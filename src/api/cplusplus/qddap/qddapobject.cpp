@@ -233,7 +233,8 @@ bool QDDAPObject::setCount(long n) {
 int QDDAPObject::add(const char* bytes, int length) {
     if (complete_ || !ok_ || length <= 0) return 0;
     int used = 0;
-    const Piece piece = takePiece(bytes, length, kMaxBytes, used);
+    bool typeTaken = false;
+    const Piece piece = takePiece(bytes, length, kMaxBytes, QDDAP_TYPE_KEY, used, typeTaken);
     if (piece == Piece::kTooLarge) {
         QD_TRACE(kTrace, "QDDAPObject::add(): object exceeds " << kMaxBytes << " bytes");
         clearState();
@@ -244,13 +245,13 @@ int QDDAPObject::add(const char* bytes, int length) {
     if (piece == Piece::kEnded) {
         complete_ = true;
         QD_TRACE("DEB", "QDDAPObject::add(complete): @" << traceText(data_) << "@");
-        settleType_();
+        settleType_(typeTaken);
     }
     return used;
 }
 
-void QDDAPObject::settleType_() {
-    if (takeTypeLine(QDDAP_TYPE_KEY)) {
+void QDDAPObject::settleType_(bool typeTaken) {
+    if (typeTaken) {
         QD_TRACE(kTrace, "QDDAPObject::add(complete): type_=" << type_);
         return;
     }

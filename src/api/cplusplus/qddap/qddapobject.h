@@ -76,7 +76,9 @@ class QDDAPObject : public virtual RefCountedMTSafe, public typedtext::WireObjec
     static RString traceText(const RString& text);
 
   private:
-    void settleType_();
+    // The type of an ended object: typeTaken when its first line gave it,
+    // else a type line further down is looked for.
+    void settleType_(bool typeTaken);
 
     bool ok_ = true;
     bool secret_ = false;
