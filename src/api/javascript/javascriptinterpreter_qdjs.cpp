@@ -11,6 +11,7 @@
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsjobs.h"
+#include "api/javascript/engine/jsregistry.h"
 #include "api/javascript/engine/jsstop.h"
 #include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/javascriptobject.h"
@@ -297,7 +298,10 @@ int main(int argc, char** argv) {
     fileAccessList = nullptr;
     directoryAccessList = nullptr;
 
-    auto* global = new QDJS_GlobalObject(cx, nullptr, nullptr);
+    // Furnished on demand: each class and function of the script's global is
+    // installed when the script first names it (or lists the global's
+    // names), so that a script pays only for what it uses.
+    auto* global = new QDJS_GlobalObject(cx, jse::lazyGlobalClass(), nullptr);
     if (!global->obj()) {
         RString message = "* javascript initialization error (classes)";
         if (global->failedRegistration()) {

@@ -3204,21 +3204,22 @@ class MemoryAcrossStoredMethods(QdjsTest):
              for holder in ["Object.prototype", "Object.getPrototypeOf(server)"]],
             status=0)
 
-    # The script fills the heap with strings it keeps until an allocation
-    # fails at line 8, then fails again and again for 300 ms at least, until
-    # a collection (a turn of 2 ms or more) came before a failure, or 3 s
-    # have passed: the failure holds the collections off for longer each
-    # time. It lets go of 15% of the strings and says so. It goes 1,000 calls
-    # deep and calls the method argv[1] there (none when it is empty), which
-    # has room once that garbage is collected; then it fills the heap again,
-    # and each frame fails to allocate in turn as it unwinds, without a safe
-    # point between.
+    # The script makes the Date class it times with (made once the heap is
+    # full, it would need room the full heap may not have), then fills the
+    # heap with strings it keeps until an allocation fails at line 8, then
+    # fails again and again for 300 ms at least, until a collection (a turn
+    # of 2 ms or more) came before a failure, or 3 s have passed: the
+    # failure holds the collections off for longer each time. It lets go of
+    # 15% of the strings and says so. It goes 1,000 calls deep and calls the
+    # method argv[1] there (none when it is empty), which has room once that
+    # garbage is collected; then it fills the heap again, and each frame
+    # fails to allocate in turn as it unwinds, without a safe point between.
     UNWINDING_AFTER_A_CALL = (
         "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
         "storeClass(s, className, []);\n"
         "storeMethod(s, className, 'echo', 'function echo(server, a) {}\\n', [], {QD_DC_Static: 'true'});\n"
         "s.raw = false; print(failures.join('\\n')); var keep = [], last;\n"
-        "var request = {classname: className, methodname: argv[1], parameters: {}};\n"
+        "var request = {classname: className, methodname: argv[1], parameters: {}}, made = Date.now();\n"
         "try { for (;;) keep.push('k' + keep.length); } catch (e) { }\n"
         "for (var start = Date.now(), before = start, now = start;\n"
         "     (now - start < 300 || now - before < 2) && now - start < 3000; before = now, now = Date.now())\n"
