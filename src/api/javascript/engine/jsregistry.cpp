@@ -18,12 +18,16 @@
 #include <vector>
 
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsstop.h"
 
 namespace jse {
 
 namespace {
 
+// Every entry gives a script natives of the program, which may wait outside
+// the project's code: the stop thread must watch them (jsstop.h).
 bool installEntry(JSContext* cx, JS::HandleObject global, const Registration& entry) {
+    needStopThread();
     return entry.install ? entry.install(cx, global)
                          : JS_DefineFunctions(cx, global, entry.functions);
 }
@@ -144,6 +148,7 @@ bool markInstalled(JSContext* cx, JS::HandleObject global, const char* name, boo
 
 // Installs one function of a table on its own.
 bool installFunction(JSContext* cx, JS::HandleObject global, const JSFunctionSpec& spec) {
+    needStopThread();
     const JSFunctionSpec single[] = {spec, JS_FS_END};
     return JS_DefineFunctions(cx, global, single);
 }
@@ -163,7 +168,7 @@ bool installNamed(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool*
 
 bool resolveLazyGlobal(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
     *resolved = false;
-    if (!JS_ResolveStandardClass(cx, global, id, resolved)) return false;
+    if (!resolveStandardClass(cx, global, id, resolved)) return false;
     if (*resolved || !id.isString()) return true;
     return installNamed(cx, global, id, resolved);
 }
