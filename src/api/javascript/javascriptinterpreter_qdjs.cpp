@@ -11,6 +11,7 @@
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsjobs.h"
+#include "api/javascript/engine/jsregistry.h"
 #include "api/javascript/engine/jsstop.h"
 #include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/javascriptobject.h"
@@ -95,9 +96,11 @@ void endUnansweredStop() {
 
 // A stop signal (Ctrl-C, SIGTERM, SIGHUP) stops the running script (also
 // one looping forever, or one in a regular expression) within a second; so
-// does any later one.
+// does any later one. The stop thread starts once the script names one of
+// the program's classes or functions or WebAssembly (jsstop.h): an empty
+// script or one that only computes never needs it.
 void stopScriptOnSignals() {
-    jse::watchStops(endUnansweredStop);
+    jse::watchStopsWhenNeeded(endUnansweredStop);
     handleStopSignals(stopScript);
 }
 
@@ -149,9 +152,13 @@ int parserPosition(const CommandLineParser& parser, int argc, char** argv) {
     return argc;
 }
 
+// Whether the script may be read; one that is no regular file (a FIFO, a
+// terminal) may keep its reader waiting, which only the stop thread ends.
 bool readableByEffectiveUser(const char* path) {
     FileStat status;
-    return status.load(RString(path)) && status.isReadable();
+    if (!status.load(RString(path))) return false;
+    if (!S_ISREG(status.status().st_mode)) jse::needStopThread();
+    return status.isReadable();
 }
 
 // Loads, compiles and runs the script once on the global object.
@@ -297,7 +304,10 @@ int main(int argc, char** argv) {
     fileAccessList = nullptr;
     directoryAccessList = nullptr;
 
-    auto* global = new QDJS_GlobalObject(cx, nullptr, nullptr);
+    // Furnished on demand: each class and function of the script's global is
+    // installed when the script first names it (or lists the global's
+    // names), so that a script pays only for what it uses.
+    auto* global = new QDJS_GlobalObject(cx, jse::lazyGlobalClass(), nullptr);
     if (!global->obj()) {
         RString message = "* javascript initialization error (classes)";
         if (global->failedRegistration()) {

@@ -18,8 +18,7 @@ struct Constants {
     RString positionKey;
 };
 
-// Plain pointer and counter: they are zero before any constructor runs.
-Constants* constants;
+// Zero before any constructor runs.
 int initCount;
 
 const char* const LANGUAGE_CODES[] = {
@@ -31,9 +30,9 @@ RString key(const RString* name) {
     return *name + "=";
 }
 
-void build() {
+const Constants* build() {
     AttributeNames_Init();
-    Constants* c = new Constants;
+    auto* c = new Constants;
     c->defaultLanguage = "en";
     for (const char* code : LANGUAGE_CODES) c->languages.insert(RString(code));
     c->titleKey = key(NAME_TITLE);
@@ -45,18 +44,20 @@ void build() {
     c->parentKey = key(NAME_PARENT);
     c->keywordKey = key(NAME_KEYWORD);
     c->positionKey = "Position=";
-    constants = c;
+    return c;
 }
 
+// Built on first use, once, whichever thread or static constructor asks
+// first: a program that never uses them does not pay for them at start.
 const Constants& get() {
-    if (!constants) build();
+    static const Constants* const constants = build();
     return *constants;
 }
 
 }  // namespace
 
 EditConst_Init::EditConst_Init() {
-    if (initCount++ == 0 && !constants) build();
+    ++initCount;
 }
 
 EditConst_Init::~EditConst_Init() {

@@ -6,7 +6,7 @@
 
 // Constants shared by the record writers and readers of the stub, the link
 // code and document assembly: the default language, the known language codes
-// and attribute keys with their "=". Built once by EditConst_Init and never
+// and attribute keys with their "=". Built once, on first use, and never
 // freed, so the static constructors of any unit may use them.
 class EditConst {
   public:
@@ -24,8 +24,8 @@ class EditConst {
     static const RString& positionKey();
 };
 
-// Every unit that uses the constants holds one of these (below), whose
-// construction builds them when no other unit did yet.
+// Every unit that uses the constants holds one of these (below); the
+// constants are built when one is first asked for.
 struct EditConst_Init {
     EditConst_Init();
     ~EditConst_Init();

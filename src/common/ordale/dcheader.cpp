@@ -24,14 +24,12 @@ bool is(unsigned char c, char letter) {
     return c == letter || c == (letter | 0x20);
 }
 
+// Compiled when a header first names an endpoint, once, whichever thread
+// asks first.
 POSIXRegexp& endpointPattern() {
     static POSIXRegexp* pattern = new POSIXRegexp("^\\([^,]\\{1,\\}\\),\\([0-9]\\{1,\\}\\)$");
     return *pattern;
 }
-
-struct Initialiser {
-    Initialiser() { endpointPattern(); }
-} initialiser;
 
 // A signed decimal number read as far as it goes.
 int32_t decimal(const std::string& text) {

@@ -61,6 +61,16 @@ SERVER_HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scrip
                               "server_helpers.js")
 
 
+def processor_ticks(pid):
+    """The user and system clock ticks the process has used, 0 once gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return 0
+
+
 def process_state(pid):
     """The state letter of the process (of its main thread), "gone" once
     it has been reaped."""
@@ -542,6 +552,44 @@ class Interrupt(QdjsTest):
                 with self.subTest(text=text):
                     self.assertEqual(self.interrupt(text, stdin),
                                      (b"looping\n", self.INTERRUPTED, 130))
+
+
+    # A WebAssembly loop that counts 2^32 steps down (hours in the engine's
+    # first tier), on its own: no class or function of qdjs is named.
+    WEBASSEMBLY_SPIN = (
+        "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0, 97, 115, 109, 1, 0,"
+        " 0, 0, 1, 8, 2, 96, 1, 127, 0, 96, 0, 0, 2, 10, 1, 1, 109, 4, 100, 111, 110, 101, 0, 1,"
+        " 3, 2, 1, 0, 7, 8, 1, 4, 115, 112, 105, 110, 0, 1, 10, 18, 1, 16, 0, 3, 64, 32, 0, 65,"
+        " 1, 107, 34, 0, 13, 0, 11, 16, 0, 11])), {m: {done: function () {}}}).exports.spin(0);\n")
+
+    def test_the_stop_thread_starts_when_a_script_may_need_it(self):
+        """A script that names none of qdjs's classes and functions runs
+        without the stop thread that breaks into WebAssembly and ends waits
+        outside qdjs's own code; naming one of them, or WebAssembly, starts
+        it. Each loop still ends at Ctrl-C (the threads are counted while it
+        spins, once it has used a tenth of a second of processor time)."""
+        def threads_while_spinning(text):
+            name = self.script("spin.js", text)
+            with subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE) as qdjs:
+                try:
+                    deadline = time.monotonic() + WAIT
+                    while processor_ticks(qdjs.pid) < 10 and time.monotonic() < deadline:
+                        time.sleep(0.005)
+                    threads = len(os.listdir("/proc/%d/task" % qdjs.pid))
+                    qdjs.send_signal(signal.SIGINT)
+                    out, err = qdjs.communicate(timeout=WAIT)
+                finally:
+                    if qdjs.poll() is None:
+                        qdjs.kill()
+            self.assertEqual((out, err, qdjs.returncode), (b"", self.INTERRUPTED, 130))
+            return threads
+        alone = threads_while_spinning("while (true) {}\n")
+        for text in ["typeof print;\nwhile (true) {}\n", "typeof QD_API_Object;\nwhile (true) {}\n",
+                     "Object.keys(this);\nwhile (true) {}\n", self.WEBASSEMBLY_SPIN]:
+            with self.subTest(text=text):
+                self.assertEqual(threads_while_spinning(text), alone + 1)
 
 
 class InterruptedWaits(QdjsTest):
@@ -3204,21 +3252,22 @@ class MemoryAcrossStoredMethods(QdjsTest):
              for holder in ["Object.prototype", "Object.getPrototypeOf(server)"]],
             status=0)
 
-    # The script fills the heap with strings it keeps until an allocation
-    # fails at line 8, then fails again and again for 300 ms at least, until
-    # a collection (a turn of 2 ms or more) came before a failure, or 3 s
-    # have passed: the failure holds the collections off for longer each
-    # time. It lets go of 15% of the strings and says so. It goes 1,000 calls
-    # deep and calls the method argv[1] there (none when it is empty), which
-    # has room once that garbage is collected; then it fills the heap again,
-    # and each frame fails to allocate in turn as it unwinds, without a safe
-    # point between.
+    # The script makes the Date class it times with (made once the heap is
+    # full, it would need room the full heap may not have), then fills the
+    # heap with strings it keeps until an allocation fails at line 8, then
+    # fails again and again for 300 ms at least, until a collection (a turn
+    # of 2 ms or more) came before a failure, or 3 s have passed: the
+    # failure holds the collections off for longer each time. It lets go of
+    # 15% of the strings and says so. It goes 1,000 calls deep and calls the
+    # method argv[1] there (none when it is empty), which has room once that
+    # garbage is collected; then it fills the heap again, and each frame
+    # fails to allocate in turn as it unwinds, without a safe point between.
     UNWINDING_AFTER_A_CALL = (
         "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
         "storeClass(s, className, []);\n"
         "storeMethod(s, className, 'echo', 'function echo(server, a) {}\\n', [], {QD_DC_Static: 'true'});\n"
         "s.raw = false; print(failures.join('\\n')); var keep = [], last;\n"
-        "var request = {classname: className, methodname: argv[1], parameters: {}};\n"
+        "var request = {classname: className, methodname: argv[1], parameters: {}}, made = Date.now();\n"
         "try { for (;;) keep.push('k' + keep.length); } catch (e) { }\n"
         "for (var start = Date.now(), before = start, now = start;\n"
         "     (now - start < 300 || now - before < 2) && now - start < 3000; before = now, now = Date.now())\n"

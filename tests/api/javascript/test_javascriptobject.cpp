@@ -200,6 +200,43 @@ TEST_F(GlobalObjectTest, OnDemandGlobalsListWhatEagerOnesHave) {
     EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 
+// ... and in the same order: the names of the entries where the eager
+// global has them, after the ones it was made with and before the script's
+// own, whichever of them the script used first, with the standard classes
+// the script made, its elements and its symbols where the engine puts them.
+TEST_F(GlobalObjectTest, OnDemandGlobalsListInTheOrderOfEagerOnes) {
+    const char* const listings[] = {
+        "Object.getOwnPropertyNames(this).join(' ')",
+        "Object.keys(this).join(' ')",
+        "Reflect.ownKeys(this).map(String).join(' ')",
+        "var listed = []; for (var k in this) listed.push(k); listed.join(' ')",
+    };
+    const char* const uses[] = {
+        "",
+        "var kept = File; typeof print; typeof QD_DAP; var mine = 1;",
+        ("resdef = 5; delete crypt; new Map(); this[3] = 1; this[0] = 2; this[Symbol.iterator] = 1;"
+         " let lexical = 1; function declared() {}"),
+    };
+    for (const char* use : uses) {
+        SCOPED_TRACE(use);
+        JavaScriptObject eager(cx, nullptr, nullptr, QDJS_Registry::PROGRAM_GLOBAL);
+        JavaScriptObject lazy(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::PROGRAM_GLOBAL);
+        ASSERT_NE(eager.obj(), nullptr) << eager.failedRegistration();
+        ASSERT_NE(lazy.obj(), nullptr) << lazy.failedRegistration();
+        EXPECT_EQ(evalOn(lazy.obj(), std::string(use) + "'used'"), "used");
+        EXPECT_EQ(evalOn(eager.obj(), std::string(use) + "'used'"), "used");
+        // Twice: a listing may make a standard name (globalThis), which
+        // the next one lists where it was made.
+        for (int round = 0; round < 2; ++round) {
+            for (const char* listing : listings) {
+                const std::string listed = evalOn(lazy.obj(), listing);
+                EXPECT_EQ(listed, evalOn(eager.obj(), listing)) << listing;
+            }
+        }
+    }
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
 // The program may hand a script an object of a class the script has not
 // named yet: its prototype is installed then, with its constructor where
 // the scope has one; a class outside the scope stays missing.

@@ -112,8 +112,23 @@ bool interruptCallback(JSContext* cx) {
     return false;
 }
 
+// The engine's plain global class, whose standard classes are made on first
+// use, with the stop thread started before the WebAssembly object is made.
+const JSClassOps defaultGlobalClassOps = {
+    nullptr,                         // addProperty
+    nullptr,                         // delProperty
+    nullptr,                         // enumerate
+    JS_NewEnumerateStandardClasses,  // newEnumerate
+    resolveStandardClass,            // resolve
+    JS_MayResolveStandardClass,      // mayResolve
+    nullptr,                         // finalize
+    nullptr,                         // call
+    nullptr,                         // construct
+    JS_GlobalObjectTraceHook,        // trace
+};
+
 const JSClass defaultGlobalClass = {
-    "global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
+    "global", JSCLASS_GLOBAL_FLAGS, &defaultGlobalClassOps, nullptr, nullptr, nullptr};
 
 // Transcoded scripts carry this identifier; a script encoded by another
 // engine build is refused when it is decoded.
@@ -831,11 +846,19 @@ void releaseContextGlobal(JSContext* cx) {
     data->global = nullptr;  // stays a root for the next global
 }
 
+bool resolveStandardClass(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
+    if (id.isString() && JS_LinearStringEqualsAscii(id.toLinearString(), "WebAssembly"))
+        needStopThread();
+    return JS_ResolveStandardClass(cx, global, id, resolved);
+}
+
 bool initStandardClasses(JSContext* cx, JS::HandleObject global) {
     // A global whose class resolves the standard classes (the plain class
     // does) gets each one when a script first names it: a script uses few of
     // them, and making them all costs every program start a millisecond.
-    if (JS::GetClass(global)->getResolve() == JS_ResolveStandardClass) return true;
+    const JSResolveOp resolve = JS::GetClass(global)->getResolve();
+    if (resolve == resolveStandardClass || resolve == JS_ResolveStandardClass) return true;
+    needStopThread();  // WebAssembly among them
     JSAutoRealm realm(cx, global);
     return JS::InitRealmStandardClasses(cx);
 }

@@ -119,6 +119,11 @@ JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp, JSPrincipals* pri
 // runs each piece of work in a global of its own.
 void releaseContextGlobal(JSContext* cx);
 [[nodiscard]] bool initStandardClasses(JSContext* cx, JS::HandleObject global);
+// The resolve hook of the standard classes (JS_ResolveStandardClass) for the
+// program's globals: the stop thread is started before the WebAssembly
+// object is made (jsstop.h needStopThread).
+[[nodiscard]] bool resolveStandardClass(JSContext* cx, JS::HandleObject global, JS::HandleId id,
+                                        bool* resolved);
 JSObject* contextGlobal(JSContext* cx);
 
 // Runs a compiled script on the context's global. An exception that leaves

@@ -4,22 +4,30 @@
 #include <js/GCAPI.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
+#include <js/Realm.h>
 #include <js/String.h>
+#include <jsfriendapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsstop.h"
 
 namespace jse {
 
 namespace {
 
+// Every entry gives a script natives of the program, which may wait outside
+// the project's code: the stop thread must watch them (jsstop.h).
 bool installEntry(JSContext* cx, JS::HandleObject global, const Registration& entry) {
+    needStopThread();
     return entry.install ? entry.install(cx, global)
                          : JS_DefineFunctions(cx, global, entry.functions);
 }
@@ -140,6 +148,7 @@ bool markInstalled(JSContext* cx, JS::HandleObject global, const char* name, boo
 
 // Installs one function of a table on its own.
 bool installFunction(JSContext* cx, JS::HandleObject global, const JSFunctionSpec& spec) {
+    needStopThread();
     const JSFunctionSpec single[] = {spec, JS_FS_END};
     return JS_DefineFunctions(cx, global, single);
 }
@@ -159,7 +168,7 @@ bool installNamed(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool*
 
 bool resolveLazyGlobal(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
     *resolved = false;
-    if (!JS_ResolveStandardClass(cx, global, id, resolved)) return false;
+    if (!resolveStandardClass(cx, global, id, resolved)) return false;
     if (*resolved || !id.isString()) return true;
     return installNamed(cx, global, id, resolved);
 }
@@ -188,10 +197,122 @@ bool installEveryName(JSContext* cx, JS::HandleObject global) {
     return true;
 }
 
+// What the enumerate hook gives: the global's own names in the order of a
+// global furnished at once, or (for the listings this file makes itself)
+// the standard classes not made yet, or nothing.
+enum class Listing { IN_TABLE_ORDER, STANDARD_CLASSES, NOTHING };
+Listing listing = Listing::IN_TABLE_ORDER;
+// How many names the last listing of the standard classes gave.
+size_t standardCount = 0;
+
+class ListingAs {
+  public:
+    explicit ListingAs(Listing now) : before_(listing) { listing = now; }
+    ~ListingAs() { listing = before_; }
+    ListingAs(const ListingAs&) = delete;
+    ListingAs& operator=(const ListingAs&) = delete;
+
+  private:
+    Listing before_;
+};
+
+// The names a global has when it is made, before its entries are
+// installed (Object, Function ...): the same for every global of the class.
+std::vector<std::string>& namesAtCreation() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool noteNamesAtCreation(JSContext* cx, JS::HandleObject global) {
+    JS::RootedIdVector own(cx);
+    {
+        ListingAs nothing(Listing::NOTHING);
+        if (!js::GetPropertyKeys(cx, global, JSITER_OWNONLY | JSITER_HIDDEN, &own)) return false;
+    }
+    std::vector<std::string> names;
+    std::string spare;
+    std::string_view text;
+    for (jsid id : own) {
+        if (nameText(id, SIZE_MAX, spare, text)) names.emplace_back(text);
+    }
+    namesAtCreation() = std::move(names);
+    return true;
+}
+
+bool madeWithTheGlobal(jsid id) {
+    std::string spare;
+    std::string_view text;
+    const auto& names = namesAtCreation();
+    return nameText(id, SIZE_MAX, spare, text) &&
+           std::find(names.begin(), names.end(), text) != names.end();
+}
+
+// Where an entry's name stands in the table: its entry, and in the entry
+// its functions before its global name.
+std::pair<size_t, size_t> tablePosition(const Named& named) {
+    const size_t entry = static_cast<size_t>(named.entry - lazyTable);
+    return {entry, named.function ? static_cast<size_t>(named.function - named.entry->functions)
+                                  : SIZE_MAX};
+}
+
+// The global's own names as the same global furnished at once lists them
+// (every entry is installed by now): the standard classes not made yet,
+// then its own properties in the order they came, where the names of its
+// entries come in table order right after the names it was made with, as
+// though they had all been installed then. The engine lists the names this
+// hook gives first, each once, then the global's own names it has not met.
+bool listInTableOrder(JSContext* cx, JS::HandleObject global, JS::MutableHandleIdVector properties,
+                      bool enumerableOnly) {
+    JS::RootedIdVector own(cx);
+    {
+        ListingAs standard(Listing::STANDARD_CLASSES);
+        standardCount = 0;
+        const unsigned flags = JSITER_OWNONLY | (enumerableOnly ? 0 : JSITER_HIDDEN);
+        if (!js::GetPropertyKeys(cx, global, flags, &own)) return false;
+    }
+    // The standard names lead the listing; the global's own properties follow.
+    const size_t first = std::min(standardCount, own.length());
+
+    size_t boundary = first;
+    std::vector<std::pair<std::pair<size_t, size_t>, jsid>> entryNames;
+    for (size_t i = first; i < own.length(); ++i) {
+        if (const Named* named = namedBy(own[i], global)) {
+            entryNames.push_back({tablePosition(*named), own[i]});
+        } else if (own[i].isInt() || madeWithTheGlobal(own[i])) {
+            boundary = i + 1;  // the elements, then the names it was made with
+        }
+    }
+    std::stable_sort(entryNames.begin(), entryNames.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto appendOthers = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (!namedBy(own[i], global) && !properties.append(own[i])) return false;
+        }
+        return true;
+    };
+    if (!properties.reserve(own.length()) || !properties.append(own.begin(), own.begin() + first) ||
+        !appendOthers(first, boundary))
+        return false;
+    for (const auto& entryName : entryNames) {
+        if (!properties.append(entryName.second)) return false;
+    }
+    return appendOthers(boundary, own.length());
+}
+
 bool enumerateLazyGlobal(JSContext* cx, JS::HandleObject global,
                          JS::MutableHandleIdVector properties, bool enumerableOnly) {
-    return installEveryName(cx, global) &&
-           JS_NewEnumerateStandardClasses(cx, global, properties, enumerableOnly);
+    switch (listing) {
+        case Listing::NOTHING:
+            return true;
+        case Listing::STANDARD_CLASSES:
+            if (!JS_NewEnumerateStandardClasses(cx, global, properties, enumerableOnly))
+                return false;
+            standardCount = properties.length();
+            return true;
+        case Listing::IN_TABLE_ORDER:
+            break;
+    }
+    return installEveryName(cx, global) && listInTableOrder(cx, global, properties, enumerableOnly);
 }
 
 const JSClassOps lazyGlobalClassOps = {
@@ -211,17 +332,33 @@ const JSClass lazyGlobalClassRecord = {
     "global", JSCLASS_GLOBAL_FLAGS, &lazyGlobalClassOps, nullptr, nullptr, nullptr};
 
 // Keeps the table for the globals of lazyGlobalClass: nothing is installed now.
-bool installLazily(JS::HandleObject global, const Registration* table, size_t count,
-                   unsigned scopes) {
+// False with `failed` set to what could not be made.
+bool installLazily(JSContext* cx, JS::HandleObject global, const Registration* table, size_t count,
+                   unsigned scopes, const char*& failed) {
+    failed = "lazily installed table";
     if (lazyTable && lazyTable != table) return false;  // one table a process
+    // The function and object classes, which installing any entry makes,
+    // are made now, as on a global furnished at once, so that they come
+    // before the entries' names in a listing.
+    JSAutoRealm realm(cx, global);
+    if (!JS::GetRealmFunctionPrototype(cx)) {
+        failed = "standard classes";
+        return false;
+    }
     if (!lazyTable) {
+        bool noted = false;
         try {
             indexTable(table, count);
+            noted = noteNamesAtCreation(cx, global);
         } catch (const std::bad_alloc&) {
+        }
+        if (!noted) {
             tableNames() = TableNames();
+            namesAtCreation().clear();
             return false;
         }
     }
+    failed = nullptr;
     lazyTable = table;
     lazyCount = count;
     JS::SetReservedSlot(global, LAZY_SCOPES_SLOT, JS::Int32Value(static_cast<int32_t>(scopes)));
@@ -238,8 +375,8 @@ bool installRegistrations(JSContext* cx, JS::HandleObject global, const Registra
                           size_t count, unsigned scopes, const char*& failed) {
     failed = nullptr;
     if (JS::GetClass(global) == lazyGlobalClass()) {
-        if (installLazily(global, table, count, scopes)) return true;
-        failed = "lazily installed table";
+        if (installLazily(cx, global, table, count, scopes, failed)) return true;
+        JS_ClearPendingException(cx);
         return false;
     }
     JSAutoRealm realm(cx, global);

@@ -47,16 +47,22 @@ struct StopThread {
     void (*unanswered)() = nullptr;
 };
 
-// Never freed: the thread may still wait on it while the process ends.
-StopThread* stopThread = nullptr;
+// Never freed: the thread may still wait on it while the process ends. Set
+// once, on the host's thread, and read by the handlers.
+std::atomic<StopThread*> stopThread{nullptr};
+static_assert(std::atomic<StopThread*>::is_always_lock_free, "signal handlers read the thread");
+
+// The host's end for a stop not taken in time, kept until the stop thread
+// is needed (watchStopsWhenNeeded).
+void (*pendingUnanswered)() = nullptr;
 
 void breakInUrgently(StopThread& thread) {
     std::lock_guard<std::mutex> hold(thread.targetLock);
     if (JSContext* cx = target.load()) JS_RequestInterruptCallback(cx);
 }
 
-void* watch(void*) {
-    StopThread& thread = *stopThread;
+void* watch(void* started) {
+    StopThread& thread = *static_cast<StopThread*>(started);
     while (sem_wait(&thread.wake) != 0 && errno == EINTR) {
     }
     breakInUrgently(thread);
@@ -73,9 +79,40 @@ void* watch(void*) {
 }
 
 void tellTheThreadItIsTaken() {
-    if (!stopThread) return;
-    { std::lock_guard<std::mutex> hold(stopThread->stateLock); }
-    stopThread->taken.notify_all();
+    StopThread* thread = stopThread.load();
+    if (!thread) return;
+    { std::lock_guard<std::mutex> hold(thread->stateLock); }
+    thread->taken.notify_all();
+}
+
+// Starts the stop thread; false when it could not be started.
+bool startStopThread(void (*unanswered)()) {
+    auto* thread = new StopThread;
+    thread->unanswered = unanswered;
+    if (sem_init(&thread->wake, 0, 0) != 0) {
+        delete thread;
+        return false;
+    }
+    // Signals go to the program's own threads, never to this one.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t id;
+    const bool started = pthread_create(&id, &attributes, watch, thread) == 0;
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!started) {
+        sem_destroy(&thread->wake);
+        delete thread;
+        return false;
+    }
+    stopThread.store(thread);
+    // A stop that came before the thread is passed on to it.
+    if (state.load() == REQUESTED) sem_post(&thread->wake);
+    return true;
 }
 
 }  // namespace
@@ -88,7 +125,7 @@ bool requestStop() {
     breakingIn.fetch_add(1);
     if (JSContext* cx = target.load()) JS_RequestInterruptCallbackCanWait(cx);
     breakingIn.fetch_sub(1);
-    if (stopThread) sem_post(&stopThread->wake);
+    if (StopThread* thread = stopThread.load()) sem_post(&thread->wake);
     return true;
 }
 
@@ -98,26 +135,23 @@ bool stopRequested() {
 }
 
 void watchStops(void (*unanswered)()) {
-    if (stopThread || !unanswered) return;
+    if (stopThread.load() || !unanswered) return;
     unansweredEnd.store(unanswered);
-    auto* thread = new StopThread;
-    thread->unanswered = unanswered;
-    if (sem_init(&thread->wake, 0, 0) != 0) {
-        delete thread;
-        return;
-    }
-    stopThread = thread;
-    // Signals go to the program's own threads, never to this one.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t id;
-    if (pthread_create(&id, &attributes, watch, nullptr) != 0) stopThread = nullptr;
-    pthread_attr_destroy(&attributes);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pendingUnanswered = nullptr;
+    (void)startStopThread(unanswered);
+}
+
+void watchStopsWhenNeeded(void (*unanswered)()) {
+    if (stopThread.load() || !unanswered) return;
+    unansweredEnd.store(unanswered);
+    pendingUnanswered = unanswered;
+}
+
+void needStopThread() {
+    void (*unanswered)() = pendingUnanswered;
+    if (!unanswered) return;
+    pendingUnanswered = nullptr;
+    (void)startStopThread(unanswered);
 }
 
 bool takeStop() {
@@ -155,7 +189,8 @@ void endStopsAtExit() {
 
 void setStopTarget(JSContext* cx) {
     std::unique_lock<std::mutex> hold;
-    if (stopThread) hold = std::unique_lock<std::mutex>(stopThread->targetLock);
+    if (StopThread* thread = stopThread.load())
+        hold = std::unique_lock<std::mutex>(thread->targetLock);
     target.store(cx);
     while (breakingIn.load() != 0) sched_yield();
 }

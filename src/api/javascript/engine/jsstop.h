@@ -41,6 +41,21 @@ bool stopRequested();
 // waiting for anything the busy thread may hold.
 void watchStops(void (*unanswered)());
 
+// As watchStops, but the thread starts when it is first needed
+// (needStopThread): until then a stop reaches what the handler reaches, the
+// engine's next check and the project's own waits, which is all a script
+// can be in before it names one of the program's classes or functions or
+// the engine's WebAssembly. A program that starts no thread pays nothing
+// for stops it never gets.
+void watchStopsWhenNeeded(void (*unanswered)());
+
+// Starts the stop thread that watchStopsWhenNeeded left for later, if it is
+// not started yet; not for a signal handler. The engine layer calls it
+// before it installs a class or function of the program on a global and
+// before it makes the WebAssembly object: a native may wait outside the
+// project's code, and WebAssembly loops heed only the urgent request.
+void needStopThread();
+
 // For the host that ends the process on a stop: true when a stop was
 // requested, and from then on the stop thread leaves the ending to the host.
 // Should the stop thread have given up already, this waits for it to end

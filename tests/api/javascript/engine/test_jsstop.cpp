@@ -122,6 +122,40 @@ TEST_F(StopMachineDeathTest, AStopTheHostTakesIsLeftToTheHost) {
         testing::ExitedWithCode(0), "^asked 1, now 1, taken 1\n$");
 }
 
+// A thread started when needed: none before, and a stop that came before it
+// is passed on to it (here nobody takes it, so it ends the process after the
+// grace), once only however often it is asked for.
+TEST_F(StopMachineDeathTest, AThreadStartedWhenNeededTakesOverAStopThatCameBefore) {
+    EXPECT_EXIT(
+        {
+            const int before = threadCount();
+            jse::watchStopsWhenNeeded(endWith<3>);
+            const bool asked = jse::requestStop();
+            std::fprintf(stderr, "asked %d, threads %d\n", asked, threadCount() - before);
+            jse::needStopThread();
+            jse::needStopThread();
+            std::fprintf(stderr, "threads %d\n", threadCount() - before);
+            for (;;) pause();
+        },
+        testing::ExitedWithCode(3),
+        "^asked 1, threads 0\nthreads 1\nended by the stop thread's function\n$");
+}
+
+// Without a need, no thread: the stop is the host's to take, as with one.
+TEST_F(StopMachineDeathTest, WithoutANeedNoThreadStartsAndTheHostTakesTheStop) {
+    EXPECT_EXIT(
+        {
+            const int before = threadCount();
+            jse::watchStopsWhenNeeded(endWith<3>);
+            const bool asked = jse::requestStop();
+            const bool taken = jse::takeStop() && stopNow();
+            std::fprintf(stderr, "asked %d, taken %d, threads %d\n", asked, taken,
+                         threadCount() - before);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "^asked 1, taken 1, threads 0\n$");
+}
+
 long long msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)
