@@ -29,6 +29,7 @@
 // left bytes on it (such bytes are dropped with the old connection), else a
 // new one is opened.
 
+#include <memory>
 #include <string>
 
 #include "api/qdtp/qdtpmedium.h"
@@ -91,6 +92,8 @@ class QDTPMediumUnix : public QDTPMedium {
     bool protectedWrite_(ErrorPrivate& error, const char* data, int length);
     // Opens a new connection.
     bool reopen_(ErrorPrivate& error);
+    // The host and port to connect to, resolved once for all connections.
+    const ConnectReport& connectAddresses_();
     // Writes bytes to the connection, counting them in requestSent_;
     // appends no reason.
     bool socketWrite_(const char* data, int length);
@@ -128,7 +131,7 @@ class QDTPMediumUnix : public QDTPMedium {
     RString formatHead_(const RString& contentLength) const;
     bool headTemplateFits_() const;
     void makeHeadTemplate_();
-    bool sendRequest_(std::string head, const ContentImplPtr& body, int length,
+    bool sendRequest_(const std::string& head, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
     // The buffered reader of the current connection, for the next reply.
@@ -183,10 +186,16 @@ class QDTPMediumUnix : public QDTPMedium {
     // them have gone out, for the line of a write that fails.
     long requestLength_ = 0;
     long requestSent_ = 0;
+    // The buffer the pieces of a request are sent from, and its size.
+    std::unique_ptr<char[]> sendBuffer_;
+    size_t sendRoom_ = 0;
     // Whether the last connect failed.
     bool connect_failed_ = false;
     // The host's addresses and what the connect to each met.
     ConnectReport connect_report_;
+    // What the lookup of the host to connect to gave, kept for the next
+    // connection (a run of requests opens one after another).
+    ConnectReport resolved_;
     // Whether a whole reply head has come on this medium: from then on the
     // peer speaks HTTP, and its replies are no longer the opening's.
     bool answered_ = false;
