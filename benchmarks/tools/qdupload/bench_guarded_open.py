@@ -10,7 +10,9 @@ each mode (qdupload over the native protocol and over QDTP, qdwebload from
 the disk and from a tar archive of the tree made by tar(1)) to a fresh
 loopback test server (one shared store), once with each build; the order
 of the builds turns from round to round. Every run ends 0 and the runs of
-a mode insert the same count. Printed for each mode and build: the medians
+a mode with one build insert the same count; the counts of the builds are
+printed (a newer build may store a file type an older one leaves out:
+python3-doc's one .py file is Generic since the builds after d180aa1b). Printed for each mode and build: the medians
 of wall time and of the client's processor time (user + system), the
 ratio to BASE of each (the median of the per-round ratios, and its range),
 and from one run under strace -c -f the system calls a file of the tree,
@@ -152,7 +154,7 @@ def main():
             cpus = [[] for _ in builds]
             wall_ratios = [[] for _ in builds]
             cpu_ratios = [[] for _ in builds]
-            inserted = set()
+            inserted = [set() for _ in builds]
             print("%s  [%s]" % (mode, load()))
             for round_ in range(options.rounds):
                 shift = round_ % len(builds)
@@ -164,12 +166,14 @@ def main():
                     figures[which] = run(work, builds[which], mode, tree, archive)
                     walls[which].append(figures[which][0])
                     cpus[which].append(figures[which][1])
-                    inserted.add(figures[which][2])
+                    inserted[which].add(figures[which][2])
                 for which in range(len(builds)):
                     wall_ratios[which].append(figures[which][0] / figures[0][0])
                     cpu_ratios[which].append(figures[which][1] / figures[0][1])
-            if len(inserted) != 1:
-                sys.exit("the runs inserted different counts: %s" % sorted(inserted))
+            for which in range(len(builds)):
+                if len(inserted[which]) != 1:
+                    sys.exit("the runs of build %d inserted different counts: %s"
+                             % (which, sorted(inserted[which])))
             for which in range(len(builds)):
                 print("  build %d  wall %.3f s (%.3f, %.3f-%.3f)  cpu %.3f s (%.3f, %.3f-%.3f)  [%s]"
                       % (which, statistics.median(walls[which]),
@@ -188,7 +192,8 @@ def main():
                 for which in range(len(builds)):
                     print("  build %d  user instructions %d (%.4f)  [%s]"
                           % (which, counts[which], counts[which] / counts[0], load()))
-            print("  insertions a run: %s" % inserted.pop())
+            print("  insertions a run: %s" % ", ".join(
+                "build %d %s" % (which, counts.pop()) for which, counts in enumerate(inserted)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -299,7 +299,7 @@ RString QDTPMediumUnix::requestUri_() const {
 }
 
 // The head is made from the template of the current configuration, with
-// room behind it for the start of the body, which leaves in the same piece.
+// room behind it for a message sent in the same piece.
 void QDTPMediumUnix::requestHead_(int contentLength, std::string& head) {
     QD_TRACE(kCategory, "QDTPMediumUnix: POST " << requestUri_().c_str() << " to "
                                                 << proxyhost_.c_str() << ":" << proxyport_ << " ("
@@ -393,39 +393,47 @@ void QDTPMediumUnix::fail_() {
 // ends or fails early breaks the request, whose connection is then dropped
 // after what was read of it has gone out. The head leaves together with the
 // start of the body, so that a small request is one segment on the wire and
-// never waits for the acknowledgement of its own head.
-bool QDTPMediumUnix::sendRequest_(std::string& piece, const ContentImplPtr& body, int length,
+// never waits for the acknowledgement of its own head. The pieces are read
+// into one buffer that serves every request of the medium.
+bool QDTPMediumUnix::sendRequest_(const std::string& head, const ContentImplPtr& body, int length,
                                   ErrorPrivate& error) {
-    requestLength_ = long(piece.size()) + length;
+    requestLength_ = long(head.size()) + length;
     requestSent_ = 0;
+    // A head longer than a piece is a piece of its own.
+    const size_t room = std::max(kSendPiece, head.size());
+    if (sendRoom_ < room) {
+        sendBuffer_.reset(new char[room]);
+        sendRoom_ = room;
+    }
+    char* const piece = sendBuffer_.get();
+    std::memcpy(piece, head.data(), head.size());
+    size_t used = head.size();
     bool connected = false;
     bool bodyFailed = false;
     int sent = 0;
     int emptyReads = 0;
     for (;;) {
-        while (sent < length && piece.size() < kSendPiece) {
-            const size_t used = piece.size();
+        while (sent < length && used < kSendPiece) {
             const int wanted = int(std::min(size_t(length - sent), kSendPiece - used));
-            piece.resize(used + size_t(wanted));
-            const int got = body->read(&piece[used], wanted);
-            piece.resize(used + size_t(got > 0 ? got : 0));
+            const int got = body->read(piece + used, wanted);
             if (got > 0) {
                 emptyReads = 0;
                 sent += got;
+                used += size_t(got);
             } else if (got < 0 || body->eof() || ++emptyReads >= kMaxEmptyBodyReads) {
                 bodyFailed = true;
                 break;
             }
         }
-        if (!piece.empty()) {
+        if (used > 0) {
             if (!connected) {
-                if (!protectedWrite_(error, piece.data(), int(piece.size()))) return false;
+                if (!protectedWrite_(error, piece, int(used))) return false;
                 connected = true;
-            } else if (!socketWrite_(piece.data(), int(piece.size()))) {
+            } else if (!socketWrite_(piece, int(used))) {
                 error.add(writeFailure_());
                 return false;
             }
-            piece.clear();
+            used = 0;
         }
         if (bodyFailed) {
             QD_TRACE(kCategory, "QDTPMediumUnix: the body ended after " << sent << " of " << length
@@ -692,8 +700,19 @@ bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int 
     return false;
 }
 
+// A name is looked up for the first connection only: the lookup (the hosts
+// file read, a question to the name server) would cost more than the
+// connect. One that gave no address is tried again the next time, and a new
+// host or port is looked up anew.
+const ConnectReport& QDTPMediumUnix::connectAddresses_() {
+    if (resolved_.noAddress() || resolved_.port != proxyport_ ||
+        resolved_.host != proxyhost_.c_str())
+        resolved_ = resolveHost(proxyhost_.c_str(), proxyport_);
+    return resolved_;
+}
+
 bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
-    socket_ = QDTPSocketPtr(new QDTPSocket(proxyhost_.c_str(), proxyport_));
+    socket_ = QDTPSocketPtr(new QDTPSocket(connectAddresses_()));
     connect_failed_ = !socket_->valid();
     if (socket_->valid()) {
         ++connections_opened_;

@@ -29,6 +29,7 @@
 // left bytes on it (such bytes are dropped with the old connection), else a
 // new one is opened.
 
+#include <memory>
 #include <string>
 
 #include "api/qdtp/qdtpmedium.h"
@@ -95,6 +96,8 @@ class QDTPMediumUnix : public QDTPMedium {
     bool protectedWrite_(ErrorPrivate& error, const char* data, int length);
     // Opens a new connection.
     bool reopen_(ErrorPrivate& error);
+    // The host and port to connect to, resolved once for all connections.
+    const ConnectReport& connectAddresses_();
     // Writes bytes to the connection, counting them in requestSent_;
     // appends no reason.
     bool socketWrite_(const char* data, int length);
@@ -128,8 +131,8 @@ class QDTPMediumUnix : public QDTPMedium {
     // The reply parser, emptied for the next reply.
     HTTPResponse& freshReply_();
     RString requestUri_() const;
-    // Makes head the head of a request, with room behind it for the start
-    // of the body.
+    // Makes head the head of a request, with room behind it for a message
+    // sent in the same piece.
     void requestHead_(int contentLength, std::string& head);
     RString formatHead_(const RString& contentLength) const;
     bool headTemplateFits_() const;
@@ -139,9 +142,9 @@ class QDTPMediumUnix : public QDTPMedium {
                             ErrorPrivate& error);
     // Sends the head in requestPiece_ and the message behind it, in one piece.
     bool sendMessage_(std::string_view message, ErrorPrivate& error);
-    // Sends piece (the head) with the body behind it; piece is the buffer
-    // of the pieces that go out.
-    bool sendRequest_(std::string& piece, const ContentImplPtr& body, int length,
+    // Sends the head with the body behind it, through the medium's buffer of
+    // the pieces that go out.
+    bool sendRequest_(const std::string& head, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
     // The buffered reader of the current connection, for the next reply.
@@ -198,10 +201,16 @@ class QDTPMediumUnix : public QDTPMedium {
     // them have gone out, for the line of a write that fails.
     long requestLength_ = 0;
     long requestSent_ = 0;
+    // The buffer the pieces of a request are sent from, and its size.
+    std::unique_ptr<char[]> sendBuffer_;
+    size_t sendRoom_ = 0;
     // Whether the last connect failed.
     bool connect_failed_ = false;
     // The host's addresses and what the connect to each met.
     ConnectReport connect_report_;
+    // What the lookup of the host to connect to gave, kept for the next
+    // connection (a run of requests opens one after another).
+    ConnectReport resolved_;
     // Whether a whole reply head has come on this medium: from then on the
     // peer speaks HTTP, and its replies are no longer the opening's.
     bool answered_ = false;

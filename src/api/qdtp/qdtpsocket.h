@@ -15,6 +15,8 @@ class QDTPSocket : public IdleLimitSocket {
   public:
     // Connects at once; valid() tells whether that worked, error() why not.
     QDTPSocket(const char* host, int port) : IdleLimitSocket(host, port) {}
+    // The same to a host resolved before (resolveHost()).
+    explicit QDTPSocket(const ConnectReport& resolved) : IdleLimitSocket(resolved) {}
 };
 
 typedef SmartPtr<QDTPSocket> QDTPSocketPtr;

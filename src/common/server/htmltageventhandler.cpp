@@ -139,6 +139,15 @@ bool isControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
+// Whether the link holds a tab or line break, which its address leaves out,
+// or with slashes a backslash, which it turns into a slash. Most links hold
+// none: a search for each byte in turn, with no search of a set for each
+// byte of the link.
+bool needsCleaning(std::string_view link, bool slashes) {
+    const auto holds = [link](char c) { return link.find(c) != std::string_view::npos; };
+    return holds('\t') || holds('\n') || holds('\r') || (slashes && holds('\\'));
+}
+
 }  // namespace
 
 RString linkAddress(std::string_view value) {
@@ -148,8 +157,7 @@ RString linkAddress(std::string_view value) {
     value = value.substr(begin, end - begin);
     const std::string_view scheme = schemeOf(value);
     const bool slashes = scheme.empty() || hierarchicalScheme(scheme);
-    if (value.find_first_of(slashes ? "\t\n\r\\" : "\t\n\r") == std::string_view::npos)
-        return copyOf(value);
+    if (!needsCleaning(value, slashes)) return copyOf(value);
     std::string address;
     address.reserve(value.size());
     bool inPath = slashes;  // a backslash before the query or fragment
@@ -430,14 +438,14 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
     // An SVG link writes its address as XLINK:HREF; where HREF is written
     // too, HREF is the link, as a browser reads it.
     bool hasHref = false;
-    for (const Described& d : described) hasHref = hasHref || d.name == "HREF";
+    for (const Described& d : described) hasHref = hasHref || std::string_view(d.name) == "HREF";
 
     index = 0;
     for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
         const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
         const Described& d = described[index];
         if (d.info == nullptr || !d.own || d.info->type != LINK_ATTR) continue;
-        const bool svgLink = d.name == "XLINK:HREF";
+        const bool svgLink = std::string_view(d.name) == "XLINK:HREF";
         if (svgLink && hasHref) continue;
         const AttrInfo& info = *d.info;
         // What goes with an HREF goes with an SVG link alike.

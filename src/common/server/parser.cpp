@@ -48,15 +48,16 @@ constexpr char kCdataOpener[] = "[CDATA[";
 constexpr int kCdataOpenerLength = sizeof kCdataOpener - 1;
 
 // Whether a tag's name, as written, is that of an element whose content is
-// foreign to HTML (SVG, MathML).
+// foreign to HTML (SVG, MathML). Asked at every tag's name: its letters are
+// compared in ASCII, as the C locale's toupper would, without a call each.
 bool namesForeignRoot(const std::string& name) {
-    const auto is = [&name](const char* upper, size_t length) {
+    const auto is = [&name](const char* lower, size_t length) {
         if (name.size() != length) return false;
         for (size_t i = 0; i < length; ++i)
-            if (std::toupper(static_cast<unsigned char>(name[i])) != upper[i]) return false;
+            if ((name[i] | 0x20) != lower[i]) return false;
         return true;
     };
-    return is("SVG", 3) || is("MATH", 4);
+    return is("svg", 3) || is("math", 4);
 }
 
 // ASCII whitespace as a browser collapses it in a document's title.

@@ -13,8 +13,16 @@ IdleLimitSocket::IdleLimitSocket(const char* host, int port, unsigned long timeo
     connectWithin(host, port, timeout);
 }
 
+IdleLimitSocket::IdleLimitSocket(const ConnectReport& resolved, unsigned long timeout) {
+    connectWithin(resolved, timeout);
+}
+
 bool IdleLimitSocket::connectWithin(const char* host, int port, unsigned long timeout) {
-    return connect(host, port,
+    return connectWithin(resolveHost(host, port), timeout);
+}
+
+bool IdleLimitSocket::connectWithin(const ConnectReport& resolved, unsigned long timeout) {
+    return connect(resolved,
                    timeout > 0 ? timeout : static_cast<unsigned long>(openingLimitSeconds()));
 }
 

@@ -27,9 +27,12 @@ class IdleLimitSocket : public INETSocket {
     // Connects at once (see connectWithin); valid() tells whether that
     // worked, error() why not.
     IdleLimitSocket(const char* host, int port, unsigned long timeout = 0);
+    // The same to a host resolved before (resolveHost()).
+    explicit IdleLimitSocket(const ConnectReport& resolved, unsigned long timeout = 0);
 
     // INETSocket::connect, where a time-out of 0 means the opening's limit.
     bool connectWithin(const char* host, int port, unsigned long timeout);
+    bool connectWithin(const ConnectReport& resolved, unsigned long timeout);
 
     // One read that waits for bytes at most the inactivity limit: the count,
     // 0 at the end of the stream, -1 with error() set (ETIMEDOUT after the

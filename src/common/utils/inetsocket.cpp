@@ -73,9 +73,14 @@ void INETSocket::discard_(int fd) {
 }
 
 bool INETSocket::connect(const char* host, int port, unsigned long timeout) {
+    return connect(resolveHost(host, port), timeout);
+}
+
+bool INETSocket::connect(const ConnectReport& resolved, unsigned long timeout) {
     QD_ASSERT(invalid(), "INETSocket::connect(): this already in use");
     QD_ASSERT(!isListening(), "INETSocket::connect(): called though listening");
-    report_ = resolveHost(host, port);
+    report_ = resolved;
+    report_.tries.clear();
     if (report_.unusableName) {
         setError(EFAULT);
         return false;

@@ -41,6 +41,10 @@ class INETSocket : public Socket {
     // share of the time left, so that an address whose packets are dropped
     // leaves time for the next. error() is then the last try's.
     bool connect(const char* host, int port, unsigned long timeout);
+    // The same with the host resolved before (resolveHost(); its tries are
+    // not read): a client that connects to one host many times looks it up
+    // once. Fails as connect(host, ...) fails for that host.
+    bool connect(const ConnectReport& resolved, unsigned long timeout);
     bool connect(const INETAddress& address, unsigned long timeout);
     bool connect(const std::vector<INETAddress>& addresses, unsigned long timeout);
     // The addresses connect(host, ...) may reach, resolved as it resolves

@@ -24,11 +24,15 @@ void appendEscape(std::string& out, unsigned char byte) {
 }
 
 // The text with each byte for which escape is true written as its escape.
+// A text without such a byte, as most names are, is handed back itself.
 template <class Escape>
 RString escapedWhere(const RString& text, Escape escape) {
-    std::string out;
     const char* bytes = text.c_str();
-    for (int i = 0; i < text.length(); ++i) {
+    int first = 0;
+    while (first < text.length() && !escape(static_cast<unsigned char>(bytes[first]))) ++first;
+    if (first == text.length()) return text;
+    std::string out(bytes, size_t(first));
+    for (int i = first; i < text.length(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(bytes[i]);
         if (escape(byte))
             appendEscape(out, byte);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "common/utils/verbose.h"
 #include "qdtppeers.h"
 #include "qdtptestutil.h"
+#include "support/isolatednames.h"
 #include "support/stopwhen.h"
 
 namespace {
@@ -52,6 +54,23 @@ class UnknownLengthContent : public ContentImpl_RString {
     UnknownLengthContent() : ContentImpl_RString("abc") {}
     int length() override { return -1; }
 };
+
+// A content that gives at most 1000 bytes a read, as a slow file may.
+class DribbledContent : public ContentImpl_RString {
+  public:
+    explicit DribbledContent(const std::string& bytes) : ContentImpl_RString(rs(bytes)) {}
+    int read(char* buffer, int n) override {
+        return ContentImpl_RString::read(buffer, std::min(n, 1000));
+    }
+};
+
+// In the isolated names child: /etc/hosts holds these lines.
+bool writeHosts(const std::string& lines) {
+    std::ofstream hosts("/etc/hosts", std::ios::trunc);
+    hosts << lines;
+    hosts.close();
+    return bool(hosts);
+}
 
 }  // namespace
 
@@ -220,6 +239,55 @@ TEST_F(QDTPMediumTest, RefusedConnectIsReason11WithHostAndPort) {
     ASSERT_EQ(reasons(identified->error), Codes{"10003:11"});
     EXPECT_EQ(lastReason(identified->error).line(), nobody);
     EXPECT_TRUE(proxied.hasCredential());  // kept after a failed exchange
+}
+
+// The tests of QDTPMediumNamesChild look names up in a hosts file of their
+// own, which they may rewrite.
+TEST_F(QDTPMediumTest, NameLookups) {
+    EXPECT_EQ(runWithIsolatedNames("QDTPMediumNamesChild.*"), 0);
+}
+
+class QDTPMediumNamesChild : public QDTPMediumTest {
+  protected:
+    void TearDown() override {
+        writeHosts(kIsolatedHosts);
+        QDTPMediumTest::TearDown();
+    }
+};
+
+// A medium looks its host up for its first connection only: later ones
+// reuse the address, also where the name has come to stand for another
+// since. A lookup that gave no address is tried again at the next request,
+// and another medium, or another port, looks the name up anew.
+TEST_F(QDTPMediumNamesChild, TheHostIsLookedUpOnceForAllConnections) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by QDTPMediumTest.NameLookups";
+    TestServer server({"qdtp"});
+    ASSERT_TRUE(server.ok());
+    ASSERT_TRUE(writeHosts("127.0.0.1 localhost\n")) << "the hosts file cannot be written";
+    QDTPMediumUnix medium;
+    medium.open("qd-test-moving", server.port());
+    QDTPResponsePtr unknown = exchange(medium);
+    ASSERT_EQ(reasons(unknown->error), Codes{"10003:11"});
+    EXPECT_EQ(str(medium.connectProblem()), "no connection to the server at qd-test-moving port " +
+                                                std::to_string(server.port()) +
+                                                ": the host name gives no address");
+
+    ASSERT_TRUE(writeHosts("127.0.0.1 qd-test-moving\n"));
+    exchangeOk(medium);
+    // Nothing listens on 127.0.0.2: a connect there is refused.
+    ASSERT_TRUE(writeHosts("127.0.0.2 qd-test-moving\n"));
+    exchangeOk(medium);
+    exchangeOk(medium);
+    EXPECT_EQ(medium.connectionsOpened(), 3);
+    requestsAfter(server, 3);
+    EXPECT_EQ(connections(server), 3u);
+
+    const std::string moved = "the connection to the server at qd-test-moving (127.0.0.2) port " +
+                              std::to_string(server.port()) + " was refused: nothing listens there";
+    QDTPMediumUnix other;
+    other.open("qd-test-moving", server.port());
+    EXPECT_EQ(reasons(exchange(other)->error), Codes{"10003:11"});
+    EXPECT_EQ(str(other.connectProblem()), moved);
 }
 
 // ----------------------------------------------------------- broken replies
@@ -786,6 +854,44 @@ TEST_F(QDTPMediumTest, EachRequestHeadFollowsTheSettingsOfTheMoment) {
         SCOPED_TRACE(i);
         EXPECT_EQ(field(requests[i], "head"), TestServer::hex(heads[i]));
     }
+}
+
+// A request goes out in pieces of 64 KiB, the first with the head: a body
+// read a little at a time arrives whole wherever the pieces end (the whole
+// request one byte short of a piece, a piece, a byte more, several).
+TEST_F(QDTPMediumTest, ALargeBodyArrivesWholeAcrossItsPieces) {
+    TestServer server({"qdtp"});
+    ASSERT_TRUE(server.ok());
+    const size_t piece = 64 * 1024;
+    const auto requestSize = [](const std::string& body) {
+        return std::string("POST /cgi-bin/QD_API_QDTP HTTP/1.0\r\nContent-length: " +
+                           std::to_string(body.size()) + "\r\nUser-Agent: QD_API_QDTP/0.2\r\n\r\n")
+                   .size() +
+               body.size();
+    };
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    std::vector<std::string> lengths;
+    for (const size_t request : {piece - 1, piece, piece + 1, 3 * piece + 7}) {
+        SCOPED_TRACE(request);
+        // The object's text is grown or cut until the request has that size.
+        size_t text = request - 200;
+        std::string objects, body;
+        for (int round = 0; round < 3; ++round) {
+            objects = "QD_API_QDTP_TYPE=String\n" + std::string(text, 'x') + "\n\n";
+            body = messageBody(objects);
+            text += request - requestSize(body);
+        }
+        ASSERT_EQ(requestSize(body), request);
+        QDTPResponsePtr response = medium.qdtp(ContentImplPtr(new DribbledContent(body)));
+        ASSERT_EQ(reasons(response->error), Codes{});
+        EXPECT_EQ(readBody(response->content).bytes, echoOf(objects));
+        lengths.push_back(std::to_string(body.size()));
+    }
+    const std::vector<std::string> requests = requestsAfter(server, lengths.size());
+    ASSERT_EQ(requests.size(), lengths.size());
+    for (size_t i = 0; i < lengths.size(); ++i)
+        EXPECT_EQ(field(requests[i], "content_length"), lengths[i]);
 }
 
 TEST_F(QDTPMediumTest, FirstRequestBytesAsSocatRecordsThem) {

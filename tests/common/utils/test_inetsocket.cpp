@@ -229,6 +229,32 @@ TEST(INETSocketTest, HostWithWhiteSpaceIsRefusedWithoutLookUp) {
     }
 }
 
+// A host resolved before connects, and fails, as its name does: each
+// connect's report holds its own tries alone.
+TEST(INETSocketTest, AResolvedHostConnectsAsTheHostItself) {
+    INETSocket listener;
+    ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
+    ConnectReport resolved = resolveHost("127.0.0.1", listener.port());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        INETSocket socket;
+        ASSERT_TRUE(socket.connect(resolved, 5)) << connectFailureText("", socket.connectReport());
+        ASSERT_EQ(socket.connectReport().tries.size(), 1u);
+        EXPECT_EQ(socket.connectReport().tries[0].error, 0);
+        resolved = socket.connectReport();  // with a try of its own
+    }
+    for (const char* host : {"::1", " localhost", ""}) {
+        SCOPED_TRACE(host);
+        INETSocket byName(host, listener.port(), 5);
+        INETSocket byReport;
+        EXPECT_FALSE(byReport.connect(resolveHost(host, listener.port()), 5));
+        EXPECT_FALSE(byName.valid());
+        EXPECT_EQ(byReport.error(), byName.error());
+        EXPECT_EQ(connectFailureText("", byReport.connectReport()),
+                  connectFailureText("", byName.connectReport()));
+    }
+}
+
 TEST(INETSocketTest, AcceptsAPeerAndTellsItsAddress) {
     INETSocket listener;
     ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
