@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "api/cplusplus/private/content_multi.h"
@@ -69,6 +70,10 @@ namespace {
 // Room for the objects of a usual request, so that the text is made in one
 // piece of storage.
 const size_t kRequestDataRoom = 256;
+// The type lines of the objects a request writes itself, each one piece:
+// QDTP_TYPE_KEY and the type's name.
+const char kStringTypeLine[] = "QD_API_QDTP_TYPE=String\n";
+const char kStringArrayTypeLine[] = "QD_API_QDTP_TYPE=StringArray\n";
 
 }  // namespace
 
@@ -96,25 +101,29 @@ QDTPRequestData& QDTPRequestData::append_(const RString& text, const RString& un
 // serializes to.
 void QDTPRequestData::appendStringLine_(const RString& text) {
     if (text.isEmpty()) return;
-    RString line(text);
-    typedtext::escape(line);
-    append_(line);
+    const size_t length = size_t(text.length());
+    // A text without a line feed or a backslash, the usual one, goes in as
+    // it is.
+    if (std::memchr(text.c_str(), '\n', length) == nullptr &&
+        std::memchr(text.c_str(), '\\', length) == nullptr) {
+        text_.append(text.c_str(), length);
+    } else {
+        RString line(text);
+        typedtext::escape(line);
+        append_(line);
+    }
     text_ += '\n';
 }
 
 QDTPRequestData& QDTPRequestData::add(const QD_API_String& value) {
-    append_(QDTP_TYPE_KEY);
-    append_(typedtext::kTypeString);
-    text_ += '\n';
+    text_.append(kStringTypeLine, sizeof kStringTypeLine - 1);
     appendStringLine_(value.impl_());
     text_ += '\n';
     return *this;
 }
 
 QDTPRequestData& QDTPRequestData::add(const QD_API_StringArray& value) {
-    append_(QDTP_TYPE_KEY);
-    append_(typedtext::kTypeStringArray);
-    text_ += '\n';
+    text_.append(kStringArrayTypeLine, sizeof kStringArrayTypeLine - 1);
     for (int i = 0; i < value.count(); ++i) {
         QD_API_String element;
         if (value.string(i, element)) appendStringLine_(element.impl_());
@@ -294,7 +303,7 @@ bool QDTPProtocolBase::request_(int action, std::string_view requestData, ErrorP
 
     // Read straight into the header, which bounds its size; the caller sees
     // it only once it is read whole.
-    QDTPHeaderPtr block(new QDTPHeader());
+    const QDTPHeaderPtr block = freshReplyHeader_();
     if (!read_object_(error, block.get(), stream) || block->tooLarge()) {
         error.add(makeQDTPError(QDTP_HEADER_UNREADABLE));
         return false;
@@ -337,6 +346,16 @@ bool QDTPProtocolBase::request_(int action, std::string_view requestData, ErrorP
     // the first byte after the last reason.
     stream->impl()->catchupLength();
     return true;
+}
+
+// The header object of the last reply is read into again, unless a caller
+// still holds it.
+QDTPHeaderPtr QDTPProtocolBase::freshReplyHeader_() {
+    if (replyHeader_.ok() && replyHeader_->refcount() == 1)
+        replyHeader_->clear();
+    else
+        replyHeader_ = QDTPHeaderPtr(new QDTPHeader());
+    return replyHeader_;
 }
 
 // -------------------------------------------------------------- the readers
@@ -424,7 +443,8 @@ bool QDTPProtocolBase::readResult_(ErrorPrivate& error, const QDTPResponsePtr& r
     return false;
 }
 
-QD_Private_Object QDTPProtocolBase::responseObject(ErrorPrivate& error, QDTPResponsePtr response) {
+QD_Private_Object QDTPProtocolBase::responseObject(ErrorPrivate& error,
+                                                   const QDTPResponsePtr& response) {
     startReading(response, "responseObject");
     QDTPObject object;
     if (!readResult_(error, response, &QDTPObject::isObject, "Object", object))
@@ -433,7 +453,7 @@ QD_Private_Object QDTPProtocolBase::responseObject(ErrorPrivate& error, QDTPResp
 }
 
 QD_Private_ObjectField QDTPProtocolBase::responseObjects(ErrorPrivate& error,
-                                                         QDTPResponsePtr response,
+                                                         const QDTPResponsePtr& response,
                                                          const QD_API_info_Out& info) {
     assertResponse(response, "responseObjects");
     QD_Private_ObjectField field;
@@ -453,7 +473,7 @@ QD_Private_ObjectField QDTPProtocolBase::responseObjects(ErrorPrivate& error,
     return field;
 }
 
-bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr response,
+bool QDTPProtocolBase::responseString(ErrorPrivate& error, const QDTPResponsePtr& response,
                                       QD_API_String& result) {
     startReading(response, "responseString");
     QDTPObject object;
@@ -462,7 +482,7 @@ bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr respo
     return true;
 }
 
-bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr response,
+bool QDTPProtocolBase::responseError(ErrorPrivate& error, const QDTPResponsePtr& response,
                                      ErrorPrivate& reasons) {
     startReading(response, "responseError");
     QDTPObject header;
@@ -484,7 +504,8 @@ bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr respon
     return false;
 }
 
-QDTPObject QDTPProtocolBase::responseObjectInternal(ErrorPrivate& error, QDTPResponsePtr response) {
+QDTPObject QDTPProtocolBase::responseObjectInternal(ErrorPrivate& error,
+                                                    const QDTPResponsePtr& response) {
     startReading(response, "responseObjectInternal");
     QDTPObject object;
     if (!read_object_(error, &object, &response->content))

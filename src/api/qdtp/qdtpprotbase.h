@@ -196,20 +196,21 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     // and appends its reasons to error when the reply does not hold what is
     // expected.
     // The next object, which must be an Object; the empty object otherwise.
-    virtual QD_Private_Object responseObject(ErrorPrivate& error, QDTPResponsePtr response);
+    virtual QD_Private_Object responseObject(ErrorPrivate& error, const QDTPResponsePtr& response);
     // An ObjectArray header and its objects, with the header's sort order
     // and the type information of info.
-    virtual QD_Private_ObjectField responseObjects(ErrorPrivate& error, QDTPResponsePtr response,
+    virtual QD_Private_ObjectField responseObjects(ErrorPrivate& error,
+                                                   const QDTPResponsePtr& response,
                                                    const QD_API_info_Out& info);
     // The next object, which must be a String; result unchanged otherwise.
-    virtual bool responseString(ErrorPrivate& error, QDTPResponsePtr response,
+    virtual bool responseString(ErrorPrivate& error, const QDTPResponsePtr& response,
                                 QD_API_String& result);
     // An error travelling as a result: its reasons go to reasons, not to
     // error (unless reading them fails).
-    virtual bool responseError(ErrorPrivate& error, QDTPResponsePtr response,
+    virtual bool responseError(ErrorPrivate& error, const QDTPResponsePtr& response,
                                ErrorPrivate& reasons);
     // The next object as read, of whatever type.
-    virtual QDTPObject responseObjectInternal(ErrorPrivate& error, QDTPResponsePtr response);
+    virtual QDTPObject responseObjectInternal(ErrorPrivate& error, const QDTPResponsePtr& response);
     // Reads the next object into object: true when it has the expected type
     // (isExpected tells, expected names it in the error), else the reason
     // of the unreadable or mistyped object goes to error.
@@ -274,7 +275,11 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     }
 
   private:
+    // An emptied header object for the next reply's header block.
+    QDTPHeaderPtr freshReplyHeader_();
+
     QDTPMediumPtr medium_;
+    QDTPHeaderPtr replyHeader_;
 };
 
 typedef SmartPtr<QDTPProtocolBase> QDTPProtocolBasePtr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -117,6 +118,71 @@ const NameTable& singleValuedNames() {
 const NameTable& sqlNames() {
     static const NameTable table(kSQLNames);
     return table;
+}
+
+// Names a server sends with most objects besides those of the lists above.
+const char* const kMoreCommonNames[] = {"Account", "TimeModified", "SelPos", "Hint"};
+
+// The names nearly every object record carries (those of the lists above,
+// and the few more a server sends with every object): a record's line of
+// such a name shares the one string of it, made once, rather than making a
+// string of its own for every object read.
+class CommonNames {
+  public:
+    CommonNames() {
+        addAll_(kSystemNames);
+        addAll_(kSingleValuedNames);
+        addAll_(kSQLNames);
+        addAll_(kMoreCommonNames);
+    }
+
+    // The shared string of the bytes, or null for a name not among them.
+    const RString* find(const char* bytes, int length) const {
+        if (length <= 0) return nullptr;
+        for (const Name& name : buckets_[bucket_(bytes, size_t(length))])
+            if (name.length == size_t(length) && std::memcmp(name.text, bytes, name.length) == 0)
+                return &name.shared;
+        return nullptr;
+    }
+
+  private:
+    static constexpr size_t kBuckets = 128;
+
+    struct Name {
+        const char* text;
+        size_t length;
+        RString shared;
+    };
+
+    // The bucket of a name by its length and its first and last bytes,
+    // which tell the listed names well apart.
+    static size_t bucket_(const char* bytes, size_t length) {
+        const auto byte = [bytes](size_t i) {
+            return size_t(static_cast<unsigned char>(bytes[i]));
+        };
+        return (length * 7 + byte(0) * 3 + byte(length - 1)) % kBuckets;
+    }
+
+    template <size_t N>
+    void addAll_(const char* const (&names)[N]) {
+        for (const char* name : names) add_(name);
+    }
+    void add_(const char* text) {
+        const size_t length = std::strlen(text);
+        std::vector<Name>& bucket = buckets_[bucket_(text, length)];
+        for (const Name& present : bucket)
+            if (std::strcmp(present.text, text) == 0) return;
+        bucket.push_back(Name{text, length, RString(RString::Constant, text)});
+    }
+
+    // A search looks at the one or two names of a bucket.
+    std::vector<Name> buckets_[kBuckets];
+};
+
+RString attributeName(const char* bytes, int length) {
+    static const CommonNames* const common = new CommonNames();
+    const RString* shared = common->find(bytes, length);
+    return shared ? *shared : RString(bytes, length);
 }
 
 bool hasLineBreak(const char* bytes, int length) {
@@ -254,12 +320,12 @@ void Attributes::addLine_(const char* line, int length) {
             // Filled in place: copying a filled entry would copy its values.
             append(AttributeEntry());
             AttributeEntry& entry = (*this)[n];
-            entry.name_ = RString(line, nameLength);
+            entry.name_ = attributeName(line, nameLength);
             entry.values_.insert(value);
             return;
         }
     }
-    const RString name(line, nameLength);
+    const RString name = attributeName(line, nameLength);
     int index;
     if (findName(name, index)) {
         (*this)[index].values_.insert(value);

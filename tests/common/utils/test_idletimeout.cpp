@@ -38,6 +38,16 @@ TEST(IdleTimeout, SettingOrDefault) {
         {"30", 30},
         {"30s", 600},
         {"abc", 600},
+        // Nine digits and ten, on either side of the plain-digit reading;
+        // leading zeros, a sign and a blank as strtol reads them.
+        {"999999999", 999999999},
+        {"1000000000", 1000000000},
+        {"000000030", 30},
+        {"000000000", 600},
+        {"00", 600},
+        {"+30", 30},
+        {" 30", 30},
+        {"3 0", 600},
         {"2147483647", 2147483647},
         {"2147483648", 600},
         {"99999999999999999999", 600},

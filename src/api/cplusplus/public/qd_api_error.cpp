@@ -61,9 +61,11 @@ MessageHandler* QD_API_Reason::formatter_() {
     return descriptionFormatter;
 }
 
-QD_API_Error::QD_API_Error() : impl__(new ErrorPrivate()) {}
+// No storage until a reason comes: an operation's output record makes one
+// for every call, and most of them succeed without a reason.
+QD_API_Error::QD_API_Error() : impl__(nullptr) {}
 
-QD_API_Error::QD_API_Error(const QD_API_String& text) : QD_API_Error() {
+QD_API_Error::QD_API_Error(const QD_API_String& text) : impl__(new ErrorPrivate()) {
     UniversalErrorEntry entry;
     entry.setSource(QD_API_SOURCE_TEXT).setCode(1).setQuote(text.impl_());
     impl__->add(entry);
@@ -71,6 +73,10 @@ QD_API_Error::QD_API_Error(const QD_API_String& text) : QD_API_Error() {
 
 QD_API_Error::QD_API_Error(const QD_API_Error& other)
     : impl__(other.impl__ ? new ErrorPrivate(*other.impl__) : nullptr) {}
+
+QD_API_Error::QD_API_Error(QD_API_Error&& other) noexcept : impl__(other.impl__) {
+    other.impl__ = nullptr;
+}
 
 QD_API_Error::QD_API_Error(Unbound) : impl__(nullptr) {}
 
@@ -88,6 +94,14 @@ QD_API_Error& QD_API_Error::operator=(const QD_API_Error& other) {
     } else {
         impl__ = new ErrorPrivate(*other.impl__);
     }
+    return *this;
+}
+
+QD_API_Error& QD_API_Error::operator=(QD_API_Error&& other) noexcept {
+    if (this == &other) return *this;
+    delete impl__;
+    impl__ = other.impl__;
+    other.impl__ = nullptr;
     return *this;
 }
 
@@ -133,9 +147,10 @@ void QD_API_Error::add(const QD_API_Error& other) {
     impl__->add(other.impl_());
 }
 
+// A list without reasons is the empty one, which needs no storage.
 QD_API_Error& QD_API_Error::set_impl_(const ErrorPrivate& impl) {
     QD_ASSERT(impl__ == nullptr, "QD_API_Error::set_impl_(): already have one");
-    impl__ = new ErrorPrivate(impl);
+    if (impl.reasons().count() > 0) impl__ = new ErrorPrivate(impl);
     return *this;
 }
 

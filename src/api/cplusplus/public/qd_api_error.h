@@ -49,8 +49,11 @@ class QD_API_Error {
     // One reason of module 20021, code 1, quoting the text.
     explicit QD_API_Error(const QD_API_String& text);
     QD_API_Error(const QD_API_Error& other);
+    // Takes the other's reasons over; the other is left without any.
+    QD_API_Error(QD_API_Error&& other) noexcept;
     virtual ~QD_API_Error();
     QD_API_Error& operator=(const QD_API_Error& other);
+    QD_API_Error& operator=(QD_API_Error&& other) noexcept;
 
     bool error() const;
     // error() and the last reason has this source and code.
