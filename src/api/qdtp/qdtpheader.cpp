@@ -124,9 +124,12 @@ long fieldNumber(const RString& data, const RString& name) {
     findFieldValue(data, name, start, end);
     const int count = end - start;
     const char* const value = data.c_str() + start;
+    // An absent field (a reply without reasons has no ReasonCount) reads as
+    // strtol reads an empty text.
+    if (count == 0) return 0;
     // Plain digits, the usual value, are read here; anything else as strtol
     // reads it.
-    if (count > 0 && count <= 18 &&
+    if (count <= 18 &&
         std::all_of(value, value + count, [](char c) { return c >= '0' && c <= '9'; })) {
         long number = 0;
         for (int i = 0; i < count; ++i) number = number * 10 + (value[i] - '0');
@@ -254,21 +257,29 @@ RString makeQDTPRequestHeader(long version, int action, long contentLength) {
 
 void appendQDTPRequestHeader(std::string& text, long version, const RString& actionName,
                              long contentLength) {
-    // Numbers are written through a buffer on the stack, with no string of
-    // their own.
-    char number[24];
-    const auto appendNumber = [&text, &number](long value) {
-        const char* end = std::to_chars(number, number + sizeof number, value).ptr;
-        text.append(number, size_t(end - number));
+    // The block is written in place behind the text in one step, numbers
+    // and all, then the text is cut to what was written.
+    static constexpr char kVersion[] = "Version=";
+    static constexpr char kAction[] = "\nAction=";
+    static constexpr char kContentLength[] = "\nContentLength=";
+    static constexpr char kEnd[] = "\n\n";
+    const size_t kMostDigits = 20;  // a long with its sign
+    const size_t name = size_t(actionName.length());
+    const size_t start = text.size();
+    text.resize(start + sizeof kVersion + sizeof kAction + sizeof kContentLength + sizeof kEnd +
+                name + 2 * kMostDigits);
+    char* out = &text[start];
+    char* const end = &text[0] + text.size();
+    const auto put = [&out](const char* bytes, size_t length) {
+        std::memcpy(out, bytes, length);
+        out += length;
     };
-    const char kVersion[] = "Version=";
-    const char kAction[] = "\nAction=";
-    const char kContentLength[] = "\nContentLength=";
-    text.append(kVersion, sizeof kVersion - 1);
-    appendNumber(version);
-    text.append(kAction, sizeof kAction - 1);
-    text.append(actionName.c_str(), size_t(actionName.length()));
-    text.append(kContentLength, sizeof kContentLength - 1);
-    appendNumber(contentLength);
-    text.append("\n\n", 2);
+    put(kVersion, sizeof kVersion - 1);
+    out = std::to_chars(out, end, version).ptr;
+    put(kAction, sizeof kAction - 1);
+    put(actionName.c_str(), name);
+    put(kContentLength, sizeof kContentLength - 1);
+    out = std::to_chars(out, end, contentLength).ptr;
+    put(kEnd, sizeof kEnd - 1);
+    text.resize(size_t(out - &text[0]));
 }

@@ -75,10 +75,34 @@ const size_t kRequestDataRoom = 256;
 const char kStringTypeLine[] = "QD_API_QDTP_TYPE=String\n";
 const char kStringArrayTypeLine[] = "QD_API_QDTP_TYPE=StringArray\n";
 
+// The storage of the last request's text, kept for the thread's next one.
+std::string& spareRequestText() {
+    thread_local std::string spare;
+    return spare;
+}
+
 }  // namespace
 
+// A request's text is made in the storage the thread's last request left,
+// and gives its own back at its end (that of a usual request only, never
+// that of the largest).
 QDTPRequestData::QDTPRequestData() {
+    text_.swap(spareRequestText());
+    text_.clear();
     text_.reserve(kRequestDataRoom);
+}
+
+QDTPRequestData::QDTPRequestData(const QDTPRequestData& other)
+    : text_(other.text_), unsafeField_(other.unsafeField_) {}
+
+QDTPRequestData& QDTPRequestData::operator=(const QDTPRequestData& other) {
+    text_ = other.text_;
+    unsafeField_ = other.unsafeField_;
+    return *this;
+}
+
+QDTPRequestData::~QDTPRequestData() {
+    if (text_.capacity() <= kKeptTextRoom) spareRequestText().swap(text_);
 }
 
 void QDTPRequestData::append_(const RString& text) {

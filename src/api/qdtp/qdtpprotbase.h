@@ -97,6 +97,9 @@
 class QDTPRequestData {
   public:
     QDTPRequestData();
+    QDTPRequestData(const QDTPRequestData& other);
+    QDTPRequestData& operator=(const QDTPRequestData& other);
+    ~QDTPRequestData();
 
     QDTPRequestData& add(const QD_API_String& value);
     QDTPRequestData& add(const QD_API_StringArray& value);

@@ -48,16 +48,14 @@ StringRep* StringRep::make(const char* bytes, int count, int room) {
 
 const RString RString::emptyString;
 
-StringRepBase* RString::emptyRep_() {
-    static StringRepBase* const empty = new StringRepConst("");
-    return empty;
+StringRepBase* RString::makeEmptyRep_() {
+    return new StringRepConst("");
 }
 
 void RString::initEmpty_() {
     emptyRep_();
 }
 
-RString::RString() : rep_(emptyRep_()) {}
 RString::RString(const char* text) {
     init_(Owned, text);
 }
@@ -75,10 +73,6 @@ RString::RString(Kind kind, const char* bytes, int count) {
 }
 RString::RString(Kind kind, OPER oper, char* buffer, int size) {
     init_(kind, oper, buffer, size);
-}
-
-RString::RString(RString&& other) noexcept : rep_(other.rep_) {
-    other.rep_ = emptyRep_();  // the constant representation needs no count
 }
 
 namespace {
@@ -134,11 +128,6 @@ void RString::setRep_(StringRepBase* rep) {
 
 RString& RString::operator=(const RString& other) {
     if (other.rep_ != rep_) setRep_(other.rep_);
-    return *this;
-}
-
-RString& RString::operator=(RString&& other) noexcept {
-    std::swap(rep_, other.rep_);
     return *this;
 }
 

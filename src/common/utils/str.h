@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <utility>
 
 #include "common/utils/buffer.h"
 #include "common/utils/smartptr.h"
@@ -132,7 +133,14 @@ class RString {
     static const RString emptyString;
 
   private:
-    static StringRepBase* emptyRep_();
+    // The one empty representation, made on first use (a string may be
+    // made by a static constructor before any other); inline, since every
+    // default-made and moved-from string takes it.
+    static StringRepBase* emptyRep_() {
+        static StringRepBase* const empty = makeEmptyRep_();
+        return empty;
+    }
+    static StringRepBase* makeEmptyRep_();
     void init_(Kind kind, const char* text);
     void init_(Kind kind, const char* bytes, int count);
     void init_(Kind kind, OPER oper, char* buffer, int size);
@@ -218,6 +226,19 @@ class StringRepConst : public StringRepBase, public RefCountedConst {
         constant_ = true;
     }
 };
+
+// The default, moving and move-assigning members are inline: strings are
+// made empty and moved all the time, and each is a pointer's copy.
+inline RString::RString() : rep_(emptyRep_()) {}
+
+inline RString::RString(RString&& other) noexcept : rep_(other.rep_) {
+    other.rep_ = emptyRep_();  // the constant representation needs no count
+}
+
+inline RString& RString::operator=(RString&& other) noexcept {
+    std::swap(rep_, other.rep_);
+    return *this;
+}
 
 inline RString::RString(const RString& other) : rep_(other.rep_) {
     rep_->take();

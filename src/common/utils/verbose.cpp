@@ -13,8 +13,6 @@ int verboseFlag = 0;
 
 namespace {
 
-Verbose* theInstance = nullptr;
-
 CharSet charSetOf(const char* characters) {
     CharSet set;
     set.set(characters, static_cast<int>(std::strlen(characters)));
@@ -68,15 +66,12 @@ class Verbose::FileBuffer : public std::streambuf {
     FILE* const& output_;
 };
 
-Verbose& Verbose::instance() {
-    if (!theInstance) theInstance = new Verbose;
-    return *theInstance;
-}
+Verbose* Verbose::instance_ = nullptr;
 
 void Verbose::setInstance(Verbose* verbose) {
-    if (verbose == theInstance) return;
-    delete theInstance;
-    theInstance = verbose;
+    if (verbose == instance_) return;
+    delete instance_;
+    instance_ = verbose;
 }
 
 Verbose::Verbose()

@@ -25,8 +25,12 @@ extern int verboseFlag;
 // non-empty value is given the switchboard is quiet and prints nothing.
 class Verbose {
   public:
-    // The process-wide instance, made on first use.
-    static Verbose& instance();
+    // The process-wide instance, made on first use. Inline: every trace
+    // statement asks for it, and most print nothing.
+    static Verbose& instance() {
+        if (!instance_) instance_ = new Verbose;
+        return *instance_;
+    }
     // Deletes the current instance, if any, and installs the given one.
     static void setInstance(Verbose* verbose);
 
@@ -65,6 +69,7 @@ class Verbose {
     void printLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   private:
+    static Verbose* instance_;
     class FileBuffer;
 
     SortedArray<RString> categories_;

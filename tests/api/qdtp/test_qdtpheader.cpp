@@ -106,6 +106,16 @@ TEST(QDTPHeader, RequestHeaderBytes) {
     // Numbers past 32 bits are written whole.
     EXPECT_EQ(str(makeQDTPRequestHeader(2147483648L, QD_API_QDTP_Action::FIND, -2147483649L)),
               "Version=2147483648\nAction=QD_API_QDTP_FIND\nContentLength=-2147483649\n\n");
+    // The longest numbers there are, an empty action name, and a block
+    // appended behind text already there.
+    std::string text = "before|";
+    appendQDTPRequestHeader(text, LONG_MIN, RString("QD_API_QDTP_X"), LONG_MAX);
+    EXPECT_EQ(text,
+              "before|Version=-9223372036854775808\nAction=QD_API_QDTP_X\n"
+              "ContentLength=9223372036854775807\n\n");
+    std::string empty;
+    appendQDTPRequestHeader(empty, 0, RString(), 0);
+    EXPECT_EQ(empty, "Version=0\nAction=\nContentLength=0\n\n");
     // Written field by field, the same text.
     QDTPHeader header;
     header.setVersion(8);

@@ -557,6 +557,30 @@ TEST(QDTPObjectSafety, TraceTextHidesPasswordValues) {
 
 // A request's strings and string arrays are written straight into its text:
 // the same bytes as their wire objects, escapes and empty texts included.
+// A request's text is made in storage an earlier request of the thread left:
+// every request still holds only its own objects, after a large one, while
+// another is being made, and in a copy.
+TEST(QDTPRequestDataWrite, EveryRequestHoldsOnlyItsOwnObjects) {
+    const std::string large(100 * 1024, 'b');
+    const std::string small = "QD_API_QDTP_TYPE=String\nx\n\n";
+    EXPECT_EQ(str(QDTPRequestData().add(apiString("x")).text()), small);
+    EXPECT_EQ(str(QDTPRequestData().add(apiString(large.c_str())).text()),
+              "QD_API_QDTP_TYPE=String\n" + large + "\n\n");
+    EXPECT_EQ(str(QDTPRequestData().add(apiString("x")).text()), small);
+    QDTPRequestData outer;
+    outer.add(apiString("x"));
+    {
+        QDTPRequestData inner;
+        inner.add(apiStrings({"y"}));
+        EXPECT_EQ(str(inner.text()), "QD_API_QDTP_TYPE=StringArray\ny\n\n");
+        const QDTPRequestData copy(inner);
+        inner.add(apiString("z"));
+        EXPECT_EQ(str(copy.text()), "QD_API_QDTP_TYPE=StringArray\ny\n\n");
+    }
+    EXPECT_EQ(str(outer.text()), small);
+    EXPECT_EQ(str(QDTPRequestData().text()), "");
+}
+
 TEST(QDTPRequestDataWrite, StringsAndArraysAreTheirObjectsBytes) {
     const struct {
         const char* text;

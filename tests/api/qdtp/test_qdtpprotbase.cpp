@@ -255,6 +255,47 @@ TEST_F(ProtocolBaseTest, ObjectsLargerThanOneReadAndOneByteReads) {
     }
 }
 
+// The protocol reads each reply's header block into the object of the last
+// one once nobody holds that: a header the caller still holds keeps its own
+// lines, and a header read after a failed, oversized or CR LF one, whole or
+// a byte a read, holds only its own lines.
+TEST_F(ProtocolBaseTest, ReplyHeaderIsReadAfreshForEveryReply) {
+    const Exchange held = exchange(replyHeader(3, 1) + errorHeader(1) + serverReason(7, 1));
+    ASSERT_TRUE(held.ok);
+    ASSERT_TRUE(held.header.ok());
+    const struct {
+        const char* what;
+        std::string before;  // a reply read and dropped before the checked one
+        bool oneByte;
+    } cases[] = {
+        {"after a whole one", replyHeader(3, 1) + errorHeader(1) + serverReason(2, 1), false},
+        {"after another version", "Version=4\nReasonCount=3\nExtra=1\n\n", false},
+        {"after an oversized one", "Version=3\nX=" + std::string(70000, 'x') + "\n\n", false},
+        {"after a cut one", "Version=3\nReasonCount=2\nActi", false},
+        {"after a CR LF one, a byte a read", "Version=3\r\nReasonCount=0\r\nX=\r", true},
+        {"after one without its type, a byte a read", "ReasonCount=5\n\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        medium_->oneByteReads = c.oneByte;
+        exchange(c.before);
+        Exchange x = exchange(replyHeader(3) + wire("Object", "Name=x\n"));
+        ASSERT_TRUE(x.ok);
+        EXPECT_EQ(markedTrail(x.error), Trail{});
+        ASSERT_TRUE(x.header.ok());
+        EXPECT_NE(x.header.get(), held.header.get());
+        EXPECT_FALSE(x.header->tooLarge());
+        EXPECT_EQ(str(x.header->data()), "Version=3\nAction=QD_API_QDTP_OBJECT\nContentLength=0\n");
+        EXPECT_EQ(x.header->version(), 3);
+        EXPECT_EQ(x.header->reasonCount(), 0);
+        EXPECT_EQ(protocol_->responseObject(x.error, x.response).count(), 1);
+    }
+    medium_->oneByteReads = false;
+    EXPECT_EQ(held.header->reasonCount(), 1);
+    EXPECT_EQ(str(held.header->data()),
+              "Version=3\nAction=QD_API_QDTP_OBJECT\nContentLength=0\nReasonCount=1\n");
+}
+
 TEST_F(ProtocolBaseTest, ReplyHeaderActionAndContentLengthAreNotChecked) {
     Exchange x =
         exchange("Version=3\nAction=QD_API_QDTP_FIND\nContentLength=999\n\n" + wireString("abc"));

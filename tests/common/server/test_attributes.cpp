@@ -81,6 +81,40 @@ TEST(AttributesTest, NameWithANulAfterAnotherNameStaysApart) {
     EXPECT_EQ(str(again.toRecord()), str(list.toRecord()));
 }
 
+// The usual names (Name, Title, TimeModified, ...) share one string each,
+// which a record's line of that name takes: the entry's name is still
+// exactly the line's bytes, names that differ from a usual one by a letter,
+// its case, a byte more or less are their own, and a copy of a shared name
+// that is changed leaves the name of every other record as it came.
+TEST(AttributesTest, UsualNamesReadAsTheyCame) {
+    const char* const names[] = {
+        "Name",  "Title",  "TimeModified", "TimeCreated",   "ObjectID", "QD_VersionComment",
+        "Dest",  "Uid",    "Keyword",      "Account",       "SelPos",   "Hint",
+        "Nam",   "Names",  "name",         "NAME",          "Titl",     "Title2",
+        "Tytle", "XTitle", "TimeModifie",  "TimeModifiedX", "T",        "QD_VersionComent",
+    };
+    Attributes all;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const Attributes one = make(std::string(name) + "=v\n");
+        ASSERT_EQ(one.count(), 1);
+        EXPECT_EQ(str(one.entry(0).name()), name);
+        EXPECT_EQ(str(one.entry(0).value(0)), "v");
+        // As the second line of a record, which takes the path that appends.
+        const Attributes two = make(std::string("A=1\n") + name + "=w\n");
+        ASSERT_EQ(two.count(), 2);
+        EXPECT_EQ(str(two.entry(1).name()), name);
+        all.addRecord(rs(std::string(name) + "=x\n"));
+    }
+    EXPECT_EQ(all.count(), int(sizeof names / sizeof names[0]));
+    RString changed = make("Title=a\n").entry(0).name();
+    changed.toLower();
+    changed += "s";
+    EXPECT_EQ(str(changed), "titles");
+    EXPECT_EQ(str(make("Title=b\n").entry(0).name()), "Title");
+    EXPECT_EQ(str(make("Title=b\n").toRecord()), "Title=b\n");
+}
+
 TEST(AttributesTest, ParseAgreesWithAnOrderedMapOnRandomRecords) {
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {

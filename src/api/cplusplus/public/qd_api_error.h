@@ -65,7 +65,9 @@ class QD_API_Error {
     void add(const QD_API_Error& other);
 
     // For the implementations: a handle without reason list, to be bound
-    // once with set_impl_.
+    // with set_impl_. A list without reasons needs no storage and leaves the
+    // handle unbound; binding a handle that holds reasons is a caller's
+    // error.
     struct Unbound {};
     explicit QD_API_Error(Unbound);
     QD_API_Error& set_impl_(const ErrorPrivate& impl);

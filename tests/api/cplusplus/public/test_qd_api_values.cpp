@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/cplusplus/private/error_private.h"
@@ -185,9 +186,47 @@ TEST(QD_API_Error, FromText) {
 }
 
 TEST(QD_API_Error, SecondBindingIsFatal) {
-    QD_API_Error bound = QD_API_Error::fromPrivate_(ErrorPrivate());
+    QD_API_Error bound = QD_API_Error::fromPrivate_(makeApiError(1));
     EXPECT_DEATH(bound.set_impl_(ErrorPrivate()),
                  "QD_API_Error::set_impl_\\(\\): already have one");
+    // A list without reasons leaves the handle as it was: empty, and free
+    // to be bound to reasons after all.
+    QD_API_Error empty = QD_API_Error::fromPrivate_(ErrorPrivate());
+    EXPECT_EQ(empty.count(), 0);
+    empty.set_impl_(makeApiError(2));
+    EXPECT_TRUE(empty.isSuchError(50001, 2));
+}
+
+// An operation's output is made with an empty error and gets its reasons
+// moved in: the moved reasons are the target's alone, a target's own
+// reasons go, and the source is left empty.
+TEST(QD_API_Error, MovesTakeTheReasonsOver) {
+    QD_API_Error target;
+    EXPECT_FALSE(target.error());
+    EXPECT_EQ(target.count(), 0);
+    target = QD_API_Error::fromPrivate_(makeApiError(3));
+    EXPECT_TRUE(target.isSuchError(50001, 3));
+
+    QD_API_Error source = QD_API_Error::fromPrivate_(makeApiError(4));
+    target = std::move(source);
+    EXPECT_EQ(target.count(), 1);
+    EXPECT_TRUE(target.isSuchError(50001, 4));
+    EXPECT_EQ(source.count(), 0);  // NOLINT(bugprone-use-after-move): left empty
+    EXPECT_FALSE(source.error());
+
+    QD_API_Error built(std::move(target));
+    EXPECT_TRUE(built.isSuchError(50001, 4));
+    EXPECT_EQ(target.count(), 0);  // NOLINT(bugprone-use-after-move)
+    // A moved-from error takes reasons again, and a copy of an empty one
+    // is empty.
+    target.add(QD_API_Error(QD_API_String("again")));
+    EXPECT_TRUE(target.isSuchError(20021, 1));
+    const QD_API_Error emptyCopy(source);
+    EXPECT_EQ(emptyCopy.count(), 0);
+    // Moving an error onto itself keeps its reasons.
+    QD_API_Error& same = built;
+    built = std::move(same);
+    EXPECT_TRUE(built.isSuchError(50001, 4));
 }
 
 TEST(QD_API_Reason, TypesAndCopies) {
