@@ -83,15 +83,41 @@ TEST(AttributesTest, NameWithANulAfterAnotherNameStaysApart) {
 
 // The usual names (Name, Title, TimeModified, ...) share one string each,
 // which a record's line of that name takes: the entry's name is still
-// exactly the line's bytes, names that differ from a usual one by a letter,
-// its case, a byte more or less are their own, and a copy of a shared name
-// that is changed leaves the name of every other record as it came.
+// exactly the line's bytes, names that differ from a usual one by a letter
+// (inside or at an end), its case, a byte more or less are their own, and
+// a copy of a shared name that is changed leaves the name of every other
+// record as it came.
 TEST(AttributesTest, UsualNamesReadAsTheyCame) {
     const char* const names[] = {
-        "Name",  "Title",  "TimeModified", "TimeCreated",   "ObjectID", "QD_VersionComment",
-        "Dest",  "Uid",    "Keyword",      "Account",       "SelPos",   "Hint",
-        "Nam",   "Names",  "name",         "NAME",          "Titl",     "Title2",
-        "Tytle", "XTitle", "TimeModifie",  "TimeModifiedX", "T",        "QD_VersionComent",
+        "Name",
+        "Title",
+        "TimeModified",
+        "TimeCreated",
+        "ObjectID",
+        "QD_VersionComment",
+        "Dest",
+        "Uid",
+        "Keyword",
+        "Account",
+        "SelPos",
+        "Hint",
+        "Nam",
+        "Names",
+        "name",
+        "NAME",
+        "Titl",
+        "Title2",
+        "Tytle",
+        "XTitle",
+        "TimeModifie",
+        "TimeModifiedX",
+        "T",
+        "QD_VersionComent",
+        // The length and the first and last bytes of a usual name.
+        "Nome",
+        "Tixle",
+        "TimeXodified",
+        "QD_VersionComxent",
     };
     Attributes all;
     for (const char* name : names) {
