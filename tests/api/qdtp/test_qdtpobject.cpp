@@ -377,9 +377,9 @@ TEST(QDTPObjectRead, AnyPieceSizeAndEitherLineEndGiveTheSameObject) {
 }
 
 // An object that comes whole in one piece is read by a quicker path than
-// one in pieces or with CR LF line ends: every form gives the same bytes
-// taken, type and data, also for a type line that is unknown, empty, cut
-// short or not first.
+// one in pieces or with CR LF line ends: every form, in pieces of every
+// size, gives the same bytes taken, type and data, also for a type line
+// that is unknown, empty, cut short or not first.
 TEST(QDTPObjectRead, EveryPieceSizeAndLineEndReadTheSameObject) {
     struct Case {
         const char* wire;  // with LF line ends
@@ -404,7 +404,7 @@ TEST(QDTPObjectRead, EveryPieceSizeAndLineEndReadTheSameObject) {
         const std::string crlf = crlfText;
         for (const std::string* wire : {&lf, &crlf}) {
             const std::string stream = *wire + next;
-            for (size_t piece : {size_t(1), size_t(2), size_t(5), stream.size()}) {
+            for (size_t piece = 1; piece <= stream.size(); ++piece) {
                 SCOPED_TRACE(std::string(c.wire) + " piece " + std::to_string(piece) +
                              (wire == &crlf ? " crlf" : " lf"));
                 QDTPObject object;

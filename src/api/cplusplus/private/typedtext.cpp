@@ -63,11 +63,12 @@ bool unescape(RString& text, bool* sawBackslash) {
 
 // The usual piece: no CR among the object's bytes, whose end is then the
 // first line feed that follows a line end. False where a CR is among them
-// (or one is held from the last piece): the byte loop judges those.
-bool EndScanner::scanPlain_(const char* bytes, int count, bool atLineStart, std::string& kept,
+// (or one is held from the last piece): the byte loop judges those. The
+// object's bytes are the first keptLength of the piece.
+bool EndScanner::plainSpan_(const char* bytes, int count, bool atLineStart, int& keptLength,
                             bool& ended, int& used) const {
     if (pendingCR_ || count <= 0) return false;
-    int keptLength = count;
+    keptLength = count;
     used = count;
     ended = false;
     if (atLineStart && bytes[0] == '\n') {
@@ -86,8 +87,23 @@ bool EndScanner::scanPlain_(const char* bytes, int count, bool atLineStart, std:
             break;
         }
     }
-    if (std::memchr(bytes, '\r', size_t(used)) != nullptr) return false;
+    return std::memchr(bytes, '\r', size_t(used)) == nullptr;
+}
+
+bool EndScanner::scanPlain_(const char* bytes, int count, bool atLineStart, std::string& kept,
+                            bool& ended, int& used) const {
+    int keptLength = 0;
+    if (!plainSpan_(bytes, count, atLineStart, keptLength, ended, used)) return false;
     kept.append(bytes, size_t(keptLength));
+    return true;
+}
+
+bool EndScanner::wholePlain(const char* bytes, int count, int& keptLength, int& used) const {
+    bool ended = false;
+    int length = 0, taken = 0;
+    if (!plainSpan_(bytes, count, true, length, ended, taken) || !ended) return false;
+    keptLength = length;
+    used = taken;
     return true;
 }
 
@@ -217,11 +233,19 @@ bool WireObject::appendHeaderLine(const RString& key, const RString& value) {
 
 WireObject::Piece WireObject::takePiece(const char* bytes, int count, long maxBytes,
                                         const RString& typeKey, int& used, bool& typeTaken) {
+    typeTaken = false;
+    // An object that lies whole at the start of a piece, with no CR, is
+    // made from the piece itself.
+    int wholeLength = 0;
+    if (data_.isEmpty() && scanner_.wholePlain(bytes, count, wholeLength, used)) {
+        if (long(wholeLength) > maxBytes) return Piece::kTooLarge;
+        typeTaken = settle_(bytes, wholeLength, typeKey);
+        return Piece::kEnded;
+    }
     // The scanner's output for one piece; its storage serves every piece.
     thread_local std::string kept;
     kept.clear();
     bool ended = false;
-    typeTaken = false;
     used = scanner_.scan(bytes, count, endsLine(data_), kept, ended);
     if (long(data_.length()) + long(kept.size()) > maxBytes) return Piece::kTooLarge;
     if (!ended) {

@@ -33,9 +33,16 @@ class EndScanner {
     // tells whether its empty line was among them. atLineStart: the bytes
     // kept before end a line (or there are none).
     int scan(const char* bytes, int count, bool atLineStart, std::string& kept, bool& ended);
+    // A whole object at the start of a piece, read from a line start with
+    // no CR among its bytes: true with the object's bytes (the first
+    // keptLength) and how many it uses, as scan would give them; false, and
+    // nothing changed, for any other piece.
+    bool wholePlain(const char* bytes, int count, int& keptLength, int& used) const;
     void reset() { pendingCR_ = false; }
 
   private:
+    bool plainSpan_(const char* bytes, int count, bool atLineStart, int& keptLength, bool& ended,
+                    int& used) const;
     bool scanPlain_(const char* bytes, int count, bool atLineStart, std::string& kept, bool& ended,
                     int& used) const;
 
