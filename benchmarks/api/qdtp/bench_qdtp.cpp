@@ -410,10 +410,15 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Runs every row once per repetition, in turn, and prints best and median.
+// Runs every row once per repetition, in turn (every other repetition in
+// the reverse order, so that no row always runs first or last after
+// another), and prints best and median.
 void table(const char* title, const char* unit, std::vector<Row>& rows, int reps) {
     for (int rep = 0; rep < reps; ++rep)
-        for (Row& row : rows) row.results.push_back(row.run());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Row& row = rows[rep % 2 == 0 ? i : rows.size() - 1 - i];
+            row.results.push_back(row.run());
+        }
     std::printf("\n%s\n%-34s %12s %12s %12s %8s %10s\n", title, "",
                 (std::string("best ") + unit).c_str(), (std::string("median ") + unit).c_str(),
                 "slowest ms", "stalls", "peak KiB");
