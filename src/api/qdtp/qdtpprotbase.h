@@ -135,7 +135,7 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     QDTPProtocolBase& operator=(const QDTPProtocolBase&) = delete;
 
     void setMedium(const QDTPMediumPtr& medium) { medium_ = medium; }
-    QDTPMediumPtr medium() const { return medium_; }
+    const QDTPMediumPtr& medium() const { return medium_; }
 
     // The version every request announces and every reply must carry; 0 in
     // the base.
