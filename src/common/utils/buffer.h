@@ -13,7 +13,7 @@ class RString;
 // The storage is an array allocation (new[]): release() hands it to the
 // caller, adopt() takes such an array over, so a caller can work on the
 // bytes in place without copying.
-class OBuffer : public virtual RefCountedMTSafe {
+class OBuffer : public RefCountedMTSafe {
   public:
     explicit OBuffer(int initialCapacity = 0);
     OBuffer(const OBuffer& other);
