@@ -32,7 +32,7 @@ enum Reason {
 
 // What the engine reported during one execution: the last report's text,
 // and the last file name and line that were given.
-struct JavaScriptErrorInfo : public virtual RefCountedMTSafe {
+struct JavaScriptErrorInfo : public RefCountedMTSafe {
     RString reportText;
     RString reportFile;
     int32_t reportLine = 1;

@@ -11,7 +11,7 @@
 #include "api/javascript/qdjsregistry.h"
 #include "common/utils/smartptr.h"
 
-class JavaScriptObject : public virtual RefCountedMTSafe {
+class JavaScriptObject : public RefCountedMTSafe {
   public:
     // `classp` null means the plain class "global"; a class given must be a
     // global class of the engine. `proto` may be null. The new global lives

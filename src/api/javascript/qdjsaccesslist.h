@@ -22,7 +22,7 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
-class AccessList : public virtual RefCountedMTSafe {
+class AccessList : public RefCountedMTSafe {
   public:
     enum Set { READ, WRITE };
 

@@ -15,7 +15,7 @@
 
 // The parser behind an OptionParser object; it owns the copies of the
 // arguments and of the option table it parses.
-class QDJS_OptionparserImpl : public CommandLineParser, public virtual RefCountedMTSafe {
+class QDJS_OptionparserImpl : public CommandLineParser, public RefCountedMTSafe {
   public:
     // Takes over both arrays (allocated with new[], their strings too).
     QDJS_OptionparserImpl(int32_t count, char** arguments, CommandLineParser::Option* table);

@@ -64,7 +64,7 @@ enum class ArgKind {
 
 template <typename In>
 struct Arg {
-    const char* name;
+    qdjs_server::PropertyName name;  // held in the row: the tables need no relocation
     ArgKind kind;
     qdjs_server::RecordField<In> field;  // UID_OR_GID: the uid
     QD_API_String In::*gid = nullptr;
@@ -292,7 +292,7 @@ enum class Read { OK, REFUSED, STOPPED };
 template <typename In>
 Read readArg(JSContext* cx, JS::HandleObject argument, const Arg<In>& arg, In& in) {
     JS::RootedValue value(cx);
-    if (!qdjs_server::readProperty(cx, argument, arg.name, &value)) return Read::STOPPED;
+    if (!qdjs_server::readProperty(cx, argument, arg.name.get(), &value)) return Read::STOPPED;
     const bool present = !value.isUndefined();
     bool ok = true;
     switch (arg.kind) {
@@ -350,7 +350,7 @@ bool dapMethod(JSContext* cx, const JS::CallArgs& args, QD_DAP& dap) {
         const Read read = readArg(cx, argument, arg, in);
         if (read == Read::STOPPED) return false;
         if (read == Read::REFUSED)
-            return refuse(cx, Row::errorName, Row::usage, Refusal::BAD_PROPERTY, arg.name);
+            return refuse(cx, Row::errorName, Row::usage, Refusal::BAD_PROPERTY, arg.name.get());
     }
     typename Row::Out out = Row::call(dap, in);
     JSObject* result = newResult(cx, out, Row::results);

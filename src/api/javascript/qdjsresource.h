@@ -23,7 +23,7 @@
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
-class QDJS_Res : public virtual RefCountedMTSafe {
+class QDJS_Res : public RefCountedMTSafe {
   public:
     QDJS_Res();
     QDJS_Res(const int& warnlevel, const RString& actlang, const RString& deflang,

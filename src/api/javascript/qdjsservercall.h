@@ -97,12 +97,34 @@ enum class InputKind {
                       // "'<property>' must be of type QD_API_Error"
 };
 
+// A property's name held in the row rather than pointed to, so that the
+// method tables are constant data that a position-independent program need
+// not relocate (and so copy) at every start. A longer name does not compile
+// where a table is made.
+class PropertyName {
+  public:
+    static constexpr size_t kLongest = 31;
+
+    // Not explicit: the rows give their names as literals.
+    constexpr PropertyName(const char* name) {
+        for (size_t i = 0; name && name[i] != '\0'; ++i) {
+            if (i == kLongest) throw "a property name of a method table is too long";
+            text_[i] = name[i];
+        }
+    }
+    // The name; null for none (an empty name).
+    constexpr const char* get() const { return text_[0] != '\0' ? text_ : nullptr; }
+
+  private:
+    char text_[kLongest + 1] = {};
+};
+
 template <typename In>
 struct Input {
-    const char* property;
+    PropertyName property;
     InputKind kind;
     RecordField<In> field;
-    const char* shown = nullptr;  // the property as the error text names it, when not its name
+    PropertyName shown = nullptr;  // the property as the error text names it, when not its name
 };
 
 template <typename In>
@@ -151,7 +173,7 @@ enum class OutputKind { OBJECT, OBJECTS, CONTENT, INTEGER, FLAG, STRING, STRINGS
 
 template <typename Out>
 struct Output {
-    const char* property;
+    PropertyName property;
     OutputKind kind;
     RecordField<Out> field;
 };
@@ -290,8 +312,8 @@ template <typename In, size_t N>
 Outcome readInputs(const MethodCall& call, JS::HandleObject argument, In& in,
                    const Input<In> (&inputs)[N]) {
     for (const Input<In>& input : inputs) {
-        Outcome outcome =
-            call.read(argument, input.property, input.kind, input.field.in(in), input.shown);
+        Outcome outcome = call.read(argument, input.property.get(), input.kind, input.field.in(in),
+                                    input.shown.get());
         if (outcome != Outcome::READ) return outcome;
     }
     return Outcome::READ;
@@ -306,7 +328,8 @@ Outcome readInputs(const MethodCall&, JS::HandleObject, In&, std::nullptr_t) {
 template <typename Out, size_t N>
 bool setOutputs(JSContext* cx, JS::HandleObject result, Out& out, const Output<Out> (&outputs)[N]) {
     for (const Output<Out>& output : outputs) {
-        if (!setResultProperty(cx, result, output.property, output.kind, output.field.in(out)))
+        if (!setResultProperty(cx, result, output.property.get(), output.kind,
+                               output.field.in(out)))
             return false;
     }
     return true;

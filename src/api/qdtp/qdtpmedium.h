@@ -16,7 +16,7 @@
 
 // The answer to a QDTP exchange: the reply body, or the reasons why there is
 // none (then the content has no stream).
-class QDTPResponse : public virtual RefCountedMTSafe {
+class QDTPResponse : public RefCountedMTSafe {
   public:
     explicit QDTPResponse(const ContentPrivate& body) : content(body) {}
     explicit QDTPResponse(const ErrorPrivate& reasons) : error(reasons) {}
@@ -28,7 +28,7 @@ typedef SmartPtr<QDTPResponse> QDTPResponsePtr;
 
 // The answer to an identification: an empty error when the server accepted
 // the credential.
-class QDTPIdentifyResponse : public virtual RefCountedMTSafe {
+class QDTPIdentifyResponse : public RefCountedMTSafe {
   public:
     explicit QDTPIdentifyResponse(const ErrorPrivate& reasons) : error(reasons) {}
 
@@ -39,7 +39,7 @@ typedef SmartPtr<QDTPIdentifyResponse> QDTPIdentifyResponsePtr;
 // A redirection to another server. Part of the interface, but nothing makes
 // one: the medium treats a redirecting reply as a failure and never follows
 // it.
-class QDTPRedirectResponse : public virtual RefCountedMTSafe {
+class QDTPRedirectResponse : public RefCountedMTSafe {
   public:
     enum Kind { NONE = 0, REDIRECT = 1, FAILED = 2 };
 
@@ -53,7 +53,7 @@ class QDTPRedirectResponse : public virtual RefCountedMTSafe {
     ErrorPrivate error;
 };
 
-class QDTPMedium : public virtual RefCountedMTSafe {
+class QDTPMedium : public RefCountedMTSafe {
   public:
     // Records the server's address; sends nothing.
     virtual bool open(const RString& host, int port) = 0;

@@ -77,10 +77,7 @@ bool holdsLineFeed(const RString& text) {
 QDTPObject::QDTPObject() = default;
 
 QDTPObject::QDTPObject(const QDTPObject& other)
-    : RefCountedBase(other),
-      RefCountedMTSafe(other),
-      WireObject(other),
-      maxBytes_(other.maxBytes_) {}
+    : RefCountedMTSafe(other), WireObject(other), maxBytes_(other.maxBytes_) {}
 
 QDTPObject& QDTPObject::operator=(const QDTPObject& other) {
     WireObject::operator=(other);

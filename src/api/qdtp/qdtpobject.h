@@ -30,7 +30,7 @@ extern const RString QDTP_COUNT_KEY;
 extern const RString QDTP_SORTORDER_KEY;
 extern const RString QDTP_SORTORDERSTRONG_KEY;
 
-class QDTPObject : public virtual RefCountedMTSafe, public typedtext::WireObject {
+class QDTPObject : public RefCountedMTSafe, public typedtext::WireObject {
   public:
     // The most data one received object may hold (64 MiB): a reply cannot
     // make the reader grow without end.

@@ -121,7 +121,7 @@ class QDTPRequestData {
     RString unsafeField_;
 };
 
-class QDTPProtocolBase : public virtual RefCountedMTSafe {
+class QDTPProtocolBase : public RefCountedMTSafe {
   public:
     // One read of a reply takes at most this many bytes.
     static constexpr int kReadBufferSize = 1024;

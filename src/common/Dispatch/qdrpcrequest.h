@@ -5,7 +5,7 @@
 #include "common/utils/smartptr.h"
 
 // A received request kept as data: two numbers and a shared object.
-class QDRpcIRequest : public virtual RefCountedMTSafe {
+class QDRpcIRequest : public RefCountedMTSafe {
   public:
     ~QDRpcIRequest() override = default;
     void set(int first, int second, const SmartPtr<RefCountedMTSafe>& object) {
@@ -24,7 +24,7 @@ class QDRpcIRequest : public virtual RefCountedMTSafe {
 };
 
 // A request to send kept as its encoded bytes, read out piece by piece.
-class QDRpcORequest : public virtual RefCountedMTSafe {
+class QDRpcORequest : public RefCountedMTSafe {
   public:
     ~QDRpcORequest() override = default;
     OBuffer& buffer() { return buffer_; }

@@ -23,7 +23,7 @@ class QDTimerHandler {
 // expiry run that started it (a handler that rearms it cannot hold the
 // loop); an infinite one (negative seconds) keeps the timer running without
 // ever expiring.
-class QDTimer : public IOHandler, public virtual RefCountedMTSafe {
+class QDTimer : public IOHandler, public RefCountedMTSafe {
   public:
     enum State { IDLE = 1, RUNNING = 2 };
 

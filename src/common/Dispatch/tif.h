@@ -24,7 +24,7 @@ class TIOINETRequestUser {
 // comes back from the factory's connect.  With one, the answer may come later
 // from a dispatch pass, and the issuer can cancel it until then. Either
 // connect ends after the opening's limit (openingLimitSeconds()).
-class TIOINETRequest : public virtual RefCountedMTSafe {
+class TIOINETRequest : public RefCountedMTSafe {
   public:
     TIOINETRequest(const TIOINETAttributes& target, TIOINETRequestUser* issuer, bool overlapped);
 
@@ -47,7 +47,7 @@ class TIOINETRequest : public virtual RefCountedMTSafe {
 };
 
 // The answer to a request: a connected channel (error 0) or an error.
-class TIOINETResponse : public virtual RefCountedMTSafe {
+class TIOINETResponse : public RefCountedMTSafe {
   public:
     enum Error {
         CONNECTED = 0,
@@ -85,7 +85,7 @@ typedef SmartPtr<TIOINETResponse> TIOINETResponsePtr;
 // Makes connections.  connect answers a blocking request always; a
 // non-blocking one either at once or, after returning nil, exactly once
 // through the issuer unless it is cancelled first.
-class TIOINETFactory : public virtual RefCountedMTSafe {
+class TIOINETFactory : public RefCountedMTSafe {
   public:
     virtual void start() = 0;
     virtual void stop() = 0;

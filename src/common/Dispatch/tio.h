@@ -30,7 +30,7 @@ class TransparentIOUser {
 // A bidirectional byte channel bound to the event loop.  What lies beneath
 // (a socket, another channel with a put-back area, a protocol object) is
 // hidden from the user.
-class TransparentIO : public virtual RefCountedMTSafe {
+class TransparentIO : public RefCountedMTSafe {
   public:
     ~TransparentIO() override = default;
 

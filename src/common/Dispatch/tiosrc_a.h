@@ -15,7 +15,7 @@ class TIOSourceActiveUser {
 };
 
 // Makes outgoing connections to one fixed target for any number of users.
-class TIOSourceActive : public virtual RefCountedMTSafe {
+class TIOSourceActive : public RefCountedMTSafe {
   public:
     enum { FAILED = -1, PENDING = 0, CONNECTED = 1 };
     // CONNECTED with io set, PENDING (the user is called back later) or

@@ -40,7 +40,7 @@ class BSD_BTreeInfo : public BSD_DBInfo {
 // exists, no more entries), -1 failure with errno saved in errorNumber().
 // The memory a successful get or seq points a DBT at belongs to the library
 // and is valid until the next call on this database.
-class BSD_DB : public virtual RefCountedMTSafe {
+class BSD_DB : public RefCountedMTSafe {
   public:
     BSD_DB();
     BSD_DB(const char* path, int flags, int mode, DBTYPE type, const BSD_DBInfo* info);

@@ -18,9 +18,6 @@ struct Constants {
     RString positionKey;
 };
 
-// Zero before any constructor runs.
-int initCount;
-
 const char* const LANGUAGE_CODES[] = {
     "en", "af", "bg", "cs", "cy", "da", "el", "eo", "eu", "fi", "fr", "ga", "gd", "ge",
     "hr", "hu", "it", "km", "kn", "kr", "jp", "mk", "nl", "no", "pl", "pt", "ro", "ru",
@@ -55,14 +52,6 @@ const Constants& get() {
 }
 
 }  // namespace
-
-EditConst_Init::EditConst_Init() {
-    ++initCount;
-}
-
-EditConst_Init::~EditConst_Init() {
-    --initCount;
-}
 
 const RString& EditConst::defaultLanguage() {
     return get().defaultLanguage;

@@ -24,13 +24,4 @@ class EditConst {
     static const RString& positionKey();
 };
 
-// Every unit that uses the constants holds one of these (below); the
-// constants are built when one is first asked for.
-struct EditConst_Init {
-    EditConst_Init();
-    ~EditConst_Init();
-};
-
-static EditConst_Init editConstInit;
-
 #endif

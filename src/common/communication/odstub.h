@@ -161,7 +161,7 @@ class OdLockWatch {
 //
 // A wait that has no time-out of its own (0) still ends after the shared
 // inactivity limit (QD_IDLE_TIMEOUT) of silence, as a time-out.
-class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
+class OdStub : public TIORpcWriter, public RefCountedMTSafe {
   public:
     static constexpr int CLIENT_VERSION = 752;
     static constexpr int READY_TIMEOUT_SECONDS = OPENING_LIMIT_SECONDS;

@@ -10,7 +10,7 @@
 #include "common/utils/str.h"
 
 // The message resource file of one language, once per process.
-class ResourceFileEntry : public virtual RefCountedMTSafe {
+class ResourceFileEntry : public RefCountedMTSafe {
   public:
     enum State { FAILED = 0, CREATED = 1, OPEN = 2 };
 

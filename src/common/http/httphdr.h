@@ -75,7 +75,7 @@ struct PendingLine {
     void drop();
 };
 
-class HttpHeader : public virtual RefCountedMTSafe {
+class HttpHeader : public RefCountedMTSafe {
   public:
     // Parse states; the numbers are part of the interface.
     enum State {

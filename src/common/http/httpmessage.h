@@ -12,7 +12,7 @@
 
 // The header half of a request or a response. Each parser has its own state
 // numbers; complete() and ok() compare against its "done" and "error" states.
-class HttpMessageHead : public virtual RefCountedMTSafe {
+class HttpMessageHead : public RefCountedMTSafe {
   public:
     HttpMessageHead(const HttpMessageHead&) = delete;
     HttpMessageHead& operator=(const HttpMessageHead&) = delete;

@@ -7,7 +7,7 @@
 #include "common/utils/str.h"
 
 // Text filters that normalise attribute values into index terms.
-class FieldFilter : public virtual RefCountedMTSafe {
+class FieldFilter : public RefCountedMTSafe {
   public:
     virtual bool doIt(const RString& input, RString& output) = 0;
     virtual const char* className() const = 0;

@@ -5,9 +5,11 @@
 
 namespace {
 
+// The texts are held in the row, so that the table is constant data a
+// position-independent program need not relocate at start.
 struct LanguageEntry {
-    const char* code;
-    const char* name;
+    char code[3];
+    char name[15];
 };
 
 // ISO 639 codes with their English names, in code order.

@@ -21,7 +21,7 @@ class PathUtil {
 };
 
 // Turns a resource path into the definitions of its files, one a language.
-class ABSMaker : public virtual RefCountedMTSafe {
+class ABSMaker : public RefCountedMTSafe {
   public:
     virtual ErrorPrivate makeAbsolute(const RString& path, LangResourceDefMapPtr ret) = 0;
 };
@@ -54,14 +54,11 @@ class FileABSMaker : public ABSMaker {
 typedef SmartPtr<FileABSMaker> FileABSMakerPtr;
 
 // The makers in the order they were added, asked one after another.
-class ABSMakerList : public virtual RefCountedMTSafe {
+class ABSMakerList : public RefCountedMTSafe {
   public:
     ABSMakerList() = default;
     ABSMakerList(const ABSMakerList& other)
-        : RefCountedBase(other),
-          RefCountedMTSafe(other),
-          makers_(other.makers_),
-          count_(other.count_) {}
+        : RefCountedMTSafe(other), makers_(other.makers_), count_(other.count_) {}
 
     ErrorPrivate addABSMaker(const ABSMakerPtr& maker);
     // Every maker's reasons, in order; later makers run after a failing one.

@@ -11,7 +11,7 @@
 // The process-wide store of parsed resource files: a file's path to its map
 // and back. Entries are only ever added, so a file is parsed once per run
 // and later changes on disk are not seen.
-class ResourceCache : public virtual RefCountedMTSafe {
+class ResourceCache : public RefCountedMTSafe {
   public:
     ResourceCache();
     ~ResourceCache() override;

@@ -6,7 +6,7 @@
 #include "common/utils/str.h"
 
 // The source of a resource file's text.
-class Fetcher : public virtual RefCountedMTSafe {
+class Fetcher : public RefCountedMTSafe {
   public:
     // Appends the whole text to buff.
     virtual ErrorPrivate read(RString& buff) = 0;

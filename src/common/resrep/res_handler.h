@@ -10,7 +10,7 @@
 
 // The scopes of resource files and the lookup in them. A scope is a name
 // that a script gives to one resource path; it has one file a language.
-class FileRecordResource : public virtual RefCountedMTSafe {
+class FileRecordResource : public RefCountedMTSafe {
   public:
     FileRecordResource() = default;
     // The makers are not owned; null means none.
@@ -45,7 +45,7 @@ class FileRecordResource : public virtual RefCountedMTSafe {
 typedef SmartPtr<FileRecordResource> FileRecordResourcePtr;
 
 // The entry point of the repository, with its default language.
-class LocalResourceHandler : public virtual RefCountedMTSafe {
+class LocalResourceHandler : public RefCountedMTSafe {
   public:
     LocalResourceHandler(ABSMakerList* defabsmkrs, const RString& defLang);
 

@@ -9,7 +9,7 @@
 // alive: init creates the cache, the file maker for the resource root, the
 // process-wide maker list and the handler with its default language. init
 // touches no file or directory, so start-up costs next to nothing.
-class ResInit : public virtual RefCountedMTSafe {
+class ResInit : public RefCountedMTSafe {
   public:
     ResInit();
     ~ResInit() override;

@@ -14,7 +14,7 @@
 // whose tags match in any letter case; the identifier holds letters, digits
 // and underscores; carriage returns and line feeds right after ">" and one
 // line end before the closing tag are not part of the text.
-class ResourceMap : public virtual RefCountedMTSafe {
+class ResourceMap : public RefCountedMTSafe {
   public:
     typedef SortedMap<RString, RString> Entries;
 

@@ -38,7 +38,7 @@ class ReadDir {
 };
 
 // One resource file: its full name and the fetcher that reads it.
-class ResourceDef : public virtual RefCountedMTSafe {
+class ResourceDef : public RefCountedMTSafe {
   public:
     ResourceDef() = default;
     ResourceDef(const FetcherPtr& fetcher, const RString& path) : fetcher_(fetcher), path_(path) {}
@@ -54,7 +54,7 @@ class ResourceDef : public virtual RefCountedMTSafe {
 typedef SmartPtr<ResourceDef> ResourceDefPtr;
 
 // The resource files of one scope: language (compared exactly) to file.
-class LangResourceDefMap : public virtual RefCountedMTSafe {
+class LangResourceDefMap : public RefCountedMTSafe {
   public:
     typedef SortedMap<RString, ResourceDefPtr> Map;
 

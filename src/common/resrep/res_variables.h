@@ -12,7 +12,7 @@ typedef SortedMap<RString, RString> RString2RStringMap;
 // Puts values in place of the %name% variables of a text. A backslash
 // escapes a percent sign, a double quote or a backslash (after which the
 // next character is escaped too); before any other character it stays.
-class VariableObjectBase : public virtual RefCountedMTSafe {
+class VariableObjectBase : public RefCountedMTSafe {
   public:
     VariableObjectBase();
     ~VariableObjectBase() override;

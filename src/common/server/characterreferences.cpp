@@ -9,17 +9,22 @@ namespace characterreferences {
 
 namespace {
 
+// The longest name of the list, its ";" included.
+constexpr size_t kLongestName = 32;
+// The most bytes a name stands for: two characters of UTF-8.
+constexpr size_t kLongestCharacters = 6;
+
+// A row holds its texts rather than pointers to them, so that the table is
+// constant data that a position-independent program need not relocate (and
+// so copy) at every start.
 struct NamedReference {
-    const char* name;
-    const char* characters;
+    char name[kLongestName + 1];
+    char characters[kLongestCharacters + 1];
 };
 
 const NamedReference kNamed[] = {
 #include "common/server/namedreferences.inc"
 };
-
-// The longest name of the list, its ";" included.
-constexpr size_t kLongestName = 32;
 
 bool isAsciiAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

@@ -33,7 +33,7 @@ class HTMLJavaScriptParserUser {
     virtual void parseError(int code, int line) = 0;
 };
 
-class HTMLJavaScriptParser : public virtual RefCountedMTSafe {
+class HTMLJavaScriptParser : public RefCountedMTSafe {
   public:
     // The states of the machine, as the debug trace shows them.
     enum State : int {

@@ -2,19 +2,23 @@
 
 namespace {
 
+// The rows hold their texts rather than pointers to them, so that the table
+// is constant data that a position-independent program need not relocate
+// (and so copy) at every start. A longer text than a field holds does not
+// compile.
 struct AttrRow {
-    const char* name;
+    char name[13];
     int type;
-    const char* addInfo1;
-    const char* addInfo2;
+    char addInfo1[11];
+    char addInfo2[10];
 };
 
 struct TagRow {
-    const char* name;
+    char name[12];
     int contentMode;
     int kind;
     bool keepTag;
-    AttrRow attrs[6];  // ends at the first row without a name
+    AttrRow attrs[6];  // ends at the first row with an empty name
 };
 
 const TagRow kRows[] = {
@@ -96,7 +100,7 @@ HTMLTagTable::HTMLTagTable() {
     for (const TagRow& row : kRows) {
         AttrInfoArray* attrs = new AttrInfoArray;
         for (const AttrRow& attr : row.attrs) {
-            if (attr.name == nullptr) break;
+            if (attr.name[0] == '\0') break;
             attrs->add(attr.name, attr.type, attr.addInfo1, attr.addInfo2);
         }
         add(row.name, attrs, row.contentMode, row.kind, row.keepTag);

@@ -13,7 +13,7 @@
 // evaluate(languages, result, error) fails with a text in error when a leaf
 // has no or an unknown operator or a "~" pattern does not compile;
 // evaluate(languages) gives "" in that case.
-class SearchNode : public virtual RefCountedMTSafe {
+class SearchNode : public RefCountedMTSafe {
   public:
     ~SearchNode() override = default;
     virtual bool evaluate(const SortedArray<RString>& languages, RString& result,

@@ -27,8 +27,7 @@ enum {
 SMTPReply::SMTPReply() : code_(-1), state_(LINE_START), length_(0), tooLong_(false) {}
 
 SMTPReply::SMTPReply(const SMTPReply& other)
-    : RefCountedBase(),
-      RefCountedMTSafe(),
+    : RefCountedMTSafe(),
       code_(other.code_),
       text_(other.text_),
       state_(other.state_),

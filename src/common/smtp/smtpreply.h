@@ -12,7 +12,7 @@
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
-class SMTPReply : public virtual RefCountedMTSafe {
+class SMTPReply : public RefCountedMTSafe {
   public:
     static constexpr int kComplete = 8;
     static constexpr int kError = 9;

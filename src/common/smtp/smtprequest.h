@@ -6,7 +6,7 @@
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
-class SMTPRequest : public virtual RefCountedMTSafe {
+class SMTPRequest : public RefCountedMTSafe {
   public:
     enum Command { HELO = 0, MAIL = 1, RCPT = 2, DATA = 3, RSET = 4, NOOP = 5, QUIT = 6 };
 

@@ -29,7 +29,7 @@ struct FromArgs {
 
 // The source of a spooler.  Blocks wait in a queue until the spooler takes
 // them with get(); the state tells the spooler whether more will come.
-class From : public virtual RefCountedMTSafe {
+class From : public RefCountedMTSafe {
   public:
     enum State { OK = 0, WAIT = 1, FINISHED = 2, ERROR = 3 };
 

@@ -24,7 +24,7 @@ class SpoolObserver {
 // error() holds the source's failure or, when a sink failed, that sink's
 // failure: a caller who looks only at the spooler never mistakes a transfer
 // that lost bytes on a sink for a complete one.  The other sinks go on.
-class Spooler : public virtual RefCountedMTSafe {
+class Spooler : public RefCountedMTSafe {
   public:
     Spooler() = default;
     ~Spooler() override;

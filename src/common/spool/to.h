@@ -11,7 +11,7 @@ class Spooler;
 
 // A sink of a spooler: queues at most maxcache blocks and writes them at the
 // pace of its own channel.
-class To : public virtual RefCountedMTSafe {
+class To : public RefCountedMTSafe {
   public:
     enum State { OK = 0, WAIT = 1, FINISHED = 2, DCERROR = 3 };
     enum { DEFAULT_MAXWRITE = 4096, DEFAULT_MAXCACHE = 10 };

@@ -22,7 +22,7 @@ OBuffer::OBuffer(int initialCapacity) {
     }
 }
 
-OBuffer::OBuffer(const OBuffer& other) : RefCountedBase(), RefCountedMTSafe() {
+OBuffer::OBuffer(const OBuffer& other) {
     if (other.capacity_ > 0) {
         storage_ = new char[other.capacity_];
         capacity_ = other.capacity_;

@@ -1,8 +1,6 @@
 #ifndef QD_COMMON_UTILS_BUFFER_H
 #define QD_COMMON_UTILS_BUFFER_H
 
-#include "common/utils/smartptr.h"
-
 class RString;
 
 // Growable byte buffer: the storage of every string and the collector of
@@ -13,12 +11,16 @@ class RString;
 // The storage is an array allocation (new[]): release() hands it to the
 // caller, adopt() takes such an array over, so a caller can work on the
 // bytes in place without copying.
-class OBuffer : public virtual RefCountedMTSafe {
+//
+// A buffer belongs to one owner (a string's representation, a reader) and is
+// never shared or counted: it carries no count, lock or virtual table, which
+// every string would pay for.
+class OBuffer {
   public:
     explicit OBuffer(int initialCapacity = 0);
     OBuffer(const OBuffer& other);
     OBuffer& operator=(const OBuffer& other);
-    ~OBuffer() override;
+    ~OBuffer();
 
     void append(char byte) {
         if (length_ == capacity_) do_enlarge_(1);

@@ -9,7 +9,7 @@ using DataPtr = SmartPtr<Data>;
 // An immutable block of at least one byte, shared through DataPtr. Splitting
 // copies the pieces into new blocks and never changes the block itself, so
 // blocks can be shared freely.
-class Data : public virtual RefCountedMTSafe {
+class Data : public RefCountedMTSafe {
   public:
     // Takes over bytes allocated with new[]; length must be above 0.
     Data(char* bytes, int length);

@@ -18,7 +18,7 @@ struct QDDirEntry {
 // Lists the entries of one directory, one at a time, in the system's order
 // ("." and ".." included). Reading from a reader that was never opened, or
 // whose open failed, is a programming error (fatal assertion).
-class QDDirectory : public virtual RefCountedMTSafe {
+class QDDirectory : public RefCountedMTSafe {
   public:
     enum State : int32_t { S_NOTINIT = 0, S_OPEN = 1, S_READ = 2, S_ERROR = 3 };
 

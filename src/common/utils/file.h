@@ -10,7 +10,7 @@
 // end the program: the object keeps errno as its error number and the call
 // reports failure by its result. Misuse (a missing or a second descriptor) is
 // a fatal assertion.
-class OdFile : public virtual RefCountedMTSafe {
+class OdFile : public RefCountedMTSafe {
   public:
     OdFile();
     explicit OdFile(int fd);

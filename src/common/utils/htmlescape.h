@@ -10,11 +10,13 @@
 #include "common/utils/str.h"
 
 // One named reference: its name, the Latin-1 byte it stands for and the
-// byte's lower-case ASCII transliteration (possibly empty).
+// byte's lower-case ASCII transliteration (possibly empty). The texts are
+// held in the row, so that the table is constant data a position-independent
+// program need not relocate at start.
 struct HtmlEntity {
-    const char* name;
+    char name[7];
     unsigned char code;
-    const char* ascii;
+    char ascii[3];
 };
 
 // The 100 named references, sorted by name in byte order.

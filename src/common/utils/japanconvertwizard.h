@@ -11,7 +11,7 @@
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
-class JapanConvertWizard : public virtual RefCountedMTSafe {
+class JapanConvertWizard : public RefCountedMTSafe {
   public:
     enum Code {
         NEW_JIS = 0,  // double bytes entered with ESC $ B

@@ -49,7 +49,7 @@ class POSIXRegMatches {
 // lock (match_ leaves that to a caller that already holds it). A pattern that
 // does not compile leaves ok() false and its code for compileError(); such an
 // expression must not be matched.
-class POSIXRegexp : public virtual RefCountedMTSafe {
+class POSIXRegexp : public RefCountedMTSafe {
   public:
     POSIXRegexp();
     explicit POSIXRegexp(const char* pattern);

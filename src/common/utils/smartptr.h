@@ -5,11 +5,14 @@
 
 #include "common/utils/mutexlock.h"
 
-// Intrusive reference counting. A shared class derives (usually virtually)
-// from one counting policy; every policy derives virtually from
-// RefCountedBase, so an object has exactly one count however its bases are
-// combined. A new object has count 0; the first holder takes it to 1 and the
-// release that brings it back to 0 destroys the object.
+// Intrusive reference counting. A shared class derives from one counting
+// policy. A class that reaches the policy through two of its bases (a
+// diamond) needs one count, so each of those bases derives from the policy
+// virtually; every other class derives from it plainly, which spares it the
+// tables and the adjustment thunks a virtual base costs (they are relocated
+// at every start of a position-independent program). Two different policies
+// never meet in one object. A new object has count 0; the first holder takes
+// it to 1 and the release that brings it back to 0 destroys the object.
 class RefCountedBase {
   public:
     RefCountedBase() = default;
@@ -30,7 +33,7 @@ class RefCountedBase {
 
 // The policy of every shared class: the count is guarded by the object's own
 // lock, which is released before the object destroys itself.
-class RefCountedMTSafe : public virtual RefCountedBase {
+class RefCountedMTSafe : public RefCountedBase {
   public:
     RefCountedMTSafe() = default;
     RefCountedMTSafe(const RefCountedMTSafe& other) : RefCountedBase(other) {}
@@ -47,7 +50,7 @@ class RefCountedMTSafe : public virtual RefCountedBase {
 };
 
 // The same counting without a lock.
-class RefCountedNotMTSafe : public virtual RefCountedBase {
+class RefCountedNotMTSafe : public RefCountedBase {
   public:
     void ref() override;
     void unref() override;
@@ -55,7 +58,7 @@ class RefCountedNotMTSafe : public virtual RefCountedBase {
 
 // For objects that live for the whole process: counting does nothing and
 // they are never freed through a release.
-class RefCountedConst : public virtual RefCountedBase {
+class RefCountedConst : public RefCountedBase {
   public:
     void ref() override {}
     void unref() override {}

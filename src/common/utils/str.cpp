@@ -33,6 +33,10 @@ StringRepBase::StringRepBase(RString::OPER oper, char* storage, int size) {
     buffer.adopt(size, storage, size);
 }
 
+void StringRepBase::destroy_() {
+    delete this;
+}
+
 StringRep* StringRep::make(const char* bytes, int count, int room) {
     const size_t size = static_cast<size_t>(count) + 1;
     StringRep* rep = new (Room{size + static_cast<size_t>(room)}) StringRep();

@@ -171,7 +171,7 @@ RString decimal_text(long value);
 
 // The representations. A representation's buffer holds the text and one
 // terminating NUL.
-class StringRepBase : public virtual RefCountedBase {
+class StringRepBase : public RefCountedBase {
   public:
     explicit StringRepBase(const char* text);
     StringRepBase(const char* bytes, int count);
@@ -179,25 +179,33 @@ class StringRepBase : public virtual RefCountedBase {
     StringRepBase() = default;  // no storage yet
     ~StringRepBase() override = default;
 
-    // The counting of RString: the same as the policies' ref() and unref(),
-    // inline and without a virtual call, since strings are copied and
-    // dropped all the time. A constant representation is never counted.
+    // The counting of RString: inline and without a virtual call, since
+    // strings are copied and dropped all the time. A constant representation
+    // is never counted. ref() and unref() count the same way, for holders
+    // of any counted object.
     void take() {
         if (!constant_) ++count_;
     }
     void drop() {
         if (constant_) return;
         if (count_ != 0) --count_;
-        if (count_ == 0) delete this;
+        if (count_ == 0) destroy_();
     }
+    void ref() override { take(); }
+    void unref() override { drop(); }
 
     OBuffer buffer;
 
   protected:
     bool constant_ = false;
+
+  private:
+    // Out of line, so that every string's destructor stays a decrement and
+    // a call rather than the whole representation's destructor inlined.
+    void destroy_();
 };
 
-class StringRep : public StringRepBase, public RefCountedMTSafe {
+class StringRep : public StringRepBase {
   public:
     using StringRepBase::StringRepBase;
 
@@ -218,7 +226,7 @@ class StringRep : public StringRepBase, public RefCountedMTSafe {
     static void operator delete(void* block, Room) { ::operator delete(block); }
 };
 
-class StringRepConst : public StringRepBase, public RefCountedConst {
+class StringRepConst : public StringRepBase {
   public:
     template <class... Args>
     explicit StringRepConst(Args&&... args) : StringRepBase(args...) {

@@ -36,7 +36,7 @@ struct StreamRange {
 // deliver the fitted range from its first byte to its last.  A stream
 // whose range cannot be fitted, or whose size cannot be had, is not ok and
 // must not be read.
-class DcIStream : public virtual RefCountedMTSafe {
+class DcIStream : public RefCountedMTSafe {
   public:
     explicit DcIStream(const StreamRange& range = StreamRange());
     ~DcIStream() override;

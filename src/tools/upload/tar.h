@@ -31,7 +31,7 @@ struct TarDirEntry {
 
 // The entries of one directory of the archive, each name once, in the order
 // the names first appear in the archive.
-class TarDirectory : public virtual RefCountedMTSafe {
+class TarDirectory : public RefCountedMTSafe {
   public:
     Array<TarDirEntry> entries;
 

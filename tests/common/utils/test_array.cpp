@@ -27,7 +27,7 @@ struct Keyed {
     bool operator<(const Keyed& o) const { return key < o.key; }
 };
 
-class Counted : public virtual RefCountedMTSafe {
+class Counted : public RefCountedMTSafe {
   public:
     explicit Counted(int* destroyed) : destroyed_(destroyed) {}
     ~Counted() override { ++*destroyed_; }

@@ -9,7 +9,7 @@ namespace {
 
 // A shared object that reports its own destruction and whether the count's
 // lock was still held at that moment.
-class Tracked : public virtual RefCountedMTSafe {
+class Tracked : public RefCountedMTSafe {
   public:
     explicit Tracked(int* destroyed, bool* lockHeldAtDestruction = nullptr)
         : destroyed_(destroyed), lockHeldAtDestruction_(lockHeldAtDestruction) {}
@@ -24,7 +24,7 @@ class Tracked : public virtual RefCountedMTSafe {
     bool* lockHeldAtDestruction_;
 };
 
-class TrackedUnguarded : public virtual RefCountedNotMTSafe {
+class TrackedUnguarded : public RefCountedNotMTSafe {
   public:
     explicit TrackedUnguarded(int* destroyed) : destroyed_(destroyed) {}
     ~TrackedUnguarded() override { ++*destroyed_; }
@@ -33,7 +33,7 @@ class TrackedUnguarded : public virtual RefCountedNotMTSafe {
     int* destroyed_;
 };
 
-class Permanent : public virtual RefCountedConst {
+class Permanent : public RefCountedConst {
   public:
     explicit Permanent(int* destroyed) : destroyed_(destroyed) {}
     ~Permanent() override { ++*destroyed_; }

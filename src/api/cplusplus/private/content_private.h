@@ -20,7 +20,7 @@ class ContentImplUser {
 // A readable byte stream of known or unknown (-1) length. Reads pull what
 // is available at once: the count, 0 at the end, -1 on failure (the reasons
 // are in error).
-class ContentImpl : public virtual RefCountedMTSafe {
+class ContentImpl : public RefCountedMTSafe {
   public:
     virtual int length() = 0;
     virtual int consumed() = 0;

@@ -16,12 +16,11 @@ enum {
 
 // A shared list of reasons. It is an error when its last reason has the
 // type error; warnings and messages after an error hide it.
-class ErrorImpl : public virtual RefCountedMTSafe {
+class ErrorImpl : public RefCountedMTSafe {
   public:
     ErrorImpl() = default;
     explicit ErrorImpl(const UniversalError& reasons) : reasons_(reasons) {}
-    ErrorImpl(const ErrorImpl& other)
-        : RefCountedBase(other), RefCountedMTSafe(other), reasons_(other.reasons_) {}
+    ErrorImpl(const ErrorImpl& other) : RefCountedMTSafe(other), reasons_(other.reasons_) {}
     ErrorImpl& operator=(const ErrorImpl& other) {
         reasons_ = other.reasons_;
         return *this;

@@ -20,7 +20,7 @@
 //
 // Nothing expires; the modifying client API operations clear() the cache.
 // Traces go to the debug category QD_API_ODCSP_CACHE.
-class QD_Private_API_Cache : public virtual RefCountedMTSafe {
+class QD_Private_API_Cache : public RefCountedMTSafe {
   public:
     QD_Private_API_Cache() = default;
     ~QD_Private_API_Cache() override = default;

@@ -3,16 +3,23 @@
 #include <cstring>
 #include <ostream>
 
-#include "common/utils/qdassert.h"
-
 namespace {
 
-// Attributes the server computes for an object and never stores.
-SortedArray<RString>* syntheticAttributes = nullptr;
-
-struct SyntheticInit {
-    SyntheticInit() { QD_Private_Object::initSyntheticAttributes(); }
-} syntheticInit;
+// Attributes the server computes for an object and never stores. Made on
+// first use, once, whichever thread asks first, and kept for the process: a
+// program that never reads an object does not make them at start.
+const SortedArray<RString>& syntheticAttributes() {
+    static const SortedArray<RString>* const names = [] {
+        auto* made = new SortedArray<RString>();
+        for (const char* name :
+             {"Parent", "ObjectID", "FullTextQuery", "KeyQuery", "QD_EffectiveAccess",
+              "QD_ExtendedAccess", "QD_UserLock", "QD_SessionLock"}) {
+            made->insert(RString(name));
+        }
+        return made;
+    }();
+    return *names;
+}
 
 bool hasLanguagePrefix(const RString& value) {
     return value.length() > 2 && value[2] == ':';
@@ -25,13 +32,7 @@ bool isLanguageByte(unsigned char byte) {
 }  // namespace
 
 void QD_Private_Object::initSyntheticAttributes() {
-    if (syntheticAttributes) return;
-    syntheticAttributes = new SortedArray<RString>();
-    for (const char* name :
-         {"Parent", "ObjectID", "FullTextQuery", "KeyQuery", "QD_EffectiveAccess",
-          "QD_ExtendedAccess", "QD_UserLock", "QD_SessionLock"}) {
-        syntheticAttributes->insert(RString(name));
-    }
+    syntheticAttributes();
 }
 
 QD_Private_Object::QD_Private_Object(const RString& text) {
@@ -63,8 +64,6 @@ void QD_Private_Object::reserveLines_(const RString& text) {
 
 void QD_Private_Object::parse_(const RString& text, bool keepSynthetic,
                                const SortedArray<RString>* selector) {
-    QD_ASSERT(syntheticAttributes && syntheticAttributes->count() > 0,
-              "QD_Private_Object() syntetic attributes not initialized !");
     const int length = text.length();
     reserveLines_(text);
     // Where every line is kept and no NUL byte ends the text early for the
@@ -91,7 +90,7 @@ void QD_Private_Object::parse_(const RString& text, bool keepSynthetic,
         const int equals = int(static_cast<const char*>(sign) - line);
         const RString name(line, equals);
         const RString value(line + equals + 1, int(text.c_str() + end - line) - equals - 1);
-        const bool keep = keepSynthetic || !syntheticAttributes->contains(name) ||
+        const bool keep = keepSynthetic || !syntheticAttributes().contains(name) ||
                           (selector && selector->contains(name));
         if (keep) attributes_.add(name, value);
     }

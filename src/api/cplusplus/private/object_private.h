@@ -45,6 +45,8 @@ class QD_Private_Object {
     bool operator<(const QD_Private_Object& other) const { return key_ < other.key_; }
     bool operator==(const QD_Private_Object& other) const { return key_ == other.key_; }
 
+    // Makes the names of the attributes the server computes (and a record
+    // never keeps); reading a record makes them as well.
     static void initSyntheticAttributes();
     // Words of a language list: maximal runs of the bytes 0x41..0x7F, in
     // order, repeated words kept.

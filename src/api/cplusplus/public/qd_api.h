@@ -55,7 +55,7 @@ class QD_API {
 
 // Shares one connection between several users; deletes it with the last
 // reference when it owns it.
-class QD_APIHolder : public virtual RefCountedMTSafe {
+class QD_APIHolder : public RefCountedMTSafe {
   public:
     QD_APIHolder(QD_API* api, bool owns) : owns(owns), api(api) {}
     ~QD_APIHolder() override;

@@ -75,11 +75,7 @@ bool findLine(const RString& text, const RString& key, int& at) {
 // ----------------------------------------------------------------- QDDAPObject
 
 QDDAPObject::QDDAPObject(const QDDAPObject& other)
-    : RefCountedBase(other),
-      RefCountedMTSafe(other),
-      WireObject(other),
-      ok_(other.ok_),
-      secret_(other.secret_) {}
+    : RefCountedMTSafe(other), WireObject(other), ok_(other.ok_), secret_(other.secret_) {}
 
 QDDAPObject& QDDAPObject::operator=(const QDDAPObject& other) {
     WireObject::operator=(other);

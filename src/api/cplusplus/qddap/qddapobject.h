@@ -27,7 +27,7 @@ class ContentPrivate;
 extern const RString QDDAP_TYPE_KEY;   // "QD_DAP_TYPE="
 extern const RString QDDAP_COUNT_KEY;  // "Count="
 
-class QDDAPObject : public virtual RefCountedMTSafe, public typedtext::WireObject {
+class QDDAPObject : public RefCountedMTSafe, public typedtext::WireObject {
   public:
     // The most data one received object may hold (64 MiB): an answer of
     // unknown length cannot make the reader grow without end.

@@ -21,7 +21,7 @@ typedef SmartPtr<DC_ClassDefinition> DC_ClassDefinitionPtr;
 // filled with add() (superclasses, data members, methods), then commit()
 // checks it once, adds the generated methods and freezes it as committed or
 // failed; afterwards it only answers queries.
-class DC_ClassDefinition : public virtual RefCountedMTSafe {
+class DC_ClassDefinition : public RefCountedMTSafe {
   public:
     enum State : int32_t { FILLING = 0, FAILED = 1, COMMITTED = 2 };
 

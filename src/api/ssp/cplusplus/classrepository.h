@@ -12,7 +12,7 @@
 
 // A source of committed classes by name. A name the repository does not
 // know is no error: the class comes back nil.
-class DC_ClassRepository : public virtual RefCountedMTSafe {
+class DC_ClassRepository : public RefCountedMTSafe {
   public:
     // A nil manager makes the repository its own manager.
     explicit DC_ClassRepository(DC_ClassRepository* manager = nullptr)

@@ -20,7 +20,7 @@ class SSP_Value_Ptr;
 // One running construction or instance call: the instance (a pointer value
 // sharing the instance's pointer) and the superclasses whose constructors
 // construct_super started on it, in the order started.
-class DC_ThisEntry : public virtual RefCountedMTSafe {
+class DC_ThisEntry : public RefCountedMTSafe {
   public:
     SSP_ValuePtr instance;
     Array<RString> superClasses;
@@ -60,7 +60,7 @@ typedef SmartPtr<DC_ThisEntry> DC_ThisEntryPtr;
 // method, 27 an instance call without instance (quote: the method), 28 a
 // stored method refused because it would nest too deep (quote: the method,
 // file: its class, line: the depth it would have run at).
-class DC_API_Private : public virtual RefCountedMTSafe {
+class DC_API_Private : public RefCountedMTSafe {
   public:
     // Methods that are not built in (a stored method runs through the
     // interpreter of its language, and each nested run costs the

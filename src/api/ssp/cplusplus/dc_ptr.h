@@ -35,7 +35,7 @@ class DC_API_Private;
 // the class (quote: the name), 11 no storage yet (quote: the operation),
 // 12 a member marked clean that was not dirty, 13 storage installed twice,
 // 14 an object without "GOid" to read.
-class DC_Ptr : public virtual RefCountedMTSafe {
+class DC_Ptr : public RefCountedMTSafe {
   public:
     // A pointer without class and without members.
     DC_Ptr();

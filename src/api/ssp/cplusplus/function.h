@@ -44,7 +44,7 @@ class SSP_LanguageProps {
 
 // What is known of a function without running it. Filled once, by a reader
 // or a generator, before it is handed to a function; read only afterwards.
-class SSP_FunctionDefinition : public virtual RefCountedMTSafe {
+class SSP_FunctionDefinition : public RefCountedMTSafe {
   public:
     SSP_FunctionDefinition() = default;
 
@@ -93,7 +93,7 @@ class SSP_FunctionDefinition : public virtual RefCountedMTSafe {
 typedef SmartPtr<SSP_FunctionDefinition> SSP_FunctionDefinitionPtr;
 
 // The source text of a function, fetched on demand.
-class SSP_FunctionBody : public virtual RefCountedMTSafe {
+class SSP_FunctionBody : public RefCountedMTSafe {
   public:
     virtual ErrorPrivate get(RString& text) = 0;
 };
@@ -102,11 +102,11 @@ typedef SmartPtr<SSP_FunctionBody> SSP_FunctionBodyPtr;
 
 // What an interpreter makes of a body text (its compiled form, say) to run
 // it again without that work.
-class SSP_CompiledBody : public virtual RefCountedMTSafe {};
+class SSP_CompiledBody : public RefCountedMTSafe {};
 
 // A body as a call context keeps it between runs: its text and what the
 // interpreter that ran it made of it (nil until then).
-struct SSP_KeptBody : public virtual RefCountedMTSafe {
+struct SSP_KeptBody : public RefCountedMTSafe {
     RString text;
     SmartPtr<SSP_CompiledBody> compiled;
 };
@@ -116,7 +116,7 @@ typedef SmartPtr<SSP_KeptBody> SSP_KeptBodyPtr;
 // An executable function with its definition. Callers run it through
 // execute(), which checks the arguments first; derived classes implement
 // execute_().
-class SSP_Function : public virtual RefCountedMTSafe {
+class SSP_Function : public RefCountedMTSafe {
   public:
     // A nil definition is a fatal assertion.
     explicit SSP_Function(const SSP_FunctionDefinitionPtr& definition);

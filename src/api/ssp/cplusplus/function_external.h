@@ -26,7 +26,7 @@ struct SSP_Interpreter_execute_Out {
 };
 
 // A script interpreter that runs stored method bodies of one language.
-class SSP_Interpreter : public virtual RefCountedMTSafe {
+class SSP_Interpreter : public RefCountedMTSafe {
   public:
     virtual SSP_Interpreter_execute_Out execute(const SSP_Interpreter_execute_In& in) = 0;
     // Only the language name matters to the registry.

@@ -17,8 +17,7 @@ DC_Method::DC_Method(const RString& name, int32_t access, const SSP_FunctionPtr&
 }
 
 DC_Method::DC_Method(const DC_Method& other)
-    : RefCountedBase(other),
-      RefCountedMTSafe(other),
+    : RefCountedMTSafe(other),
       name_(other.name_),
       access_(other.access_),
       function_(other.function_),

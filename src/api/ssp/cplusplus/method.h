@@ -15,7 +15,7 @@ class DC_ClassDefinition;
 // with captions and two flags. The owning class is a plain back pointer
 // (the class holds its methods, not the other way round, so the two form
 // no counting cycle).
-class DC_Method : public virtual RefCountedMTSafe {
+class DC_Method : public RefCountedMTSafe {
   public:
     // A nil function, or one without definition, is a fatal assertion. The
     // method is static when its function takes no "qd_this", and always when

@@ -25,7 +25,7 @@ typedef SmartPtr<DC_MethodLookup> DC_MethodLookupPtr;
 // why nothing was found; a result can end in a hint or a warning and then
 // does not test as an error, so callers look at the out argument to learn
 // whether a method was found.
-class DC_MethodLookup : public virtual RefCountedMTSafe {
+class DC_MethodLookup : public RefCountedMTSafe {
   public:
     // A nil class is a fatal assertion.
     explicit DC_MethodLookup(const DC_ClassDefinitionPtr& cls);

@@ -41,7 +41,7 @@ class SSP_Variable {
 
 // The arguments of one method call: named values in positional order with
 // a name index. Both hold copies of the same variables, sharing values.
-class SSP_Parameters : public virtual RefCountedMTSafe {
+class SSP_Parameters : public RefCountedMTSafe {
   public:
     SSP_Parameters();
     ~SSP_Parameters() override;

@@ -9,7 +9,7 @@
 // A typed value of the document-class layer: arguments, results, member
 // values, defaults, allowed values and range bounds. Values are shared
 // through SSP_ValuePtr; only copy() and set() copy a held value.
-class SSP_Value : public virtual RefCountedMTSafe {
+class SSP_Value : public RefCountedMTSafe {
   public:
     ~SSP_Value() override = default;
 

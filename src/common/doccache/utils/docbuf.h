@@ -17,7 +17,7 @@
 // read the document nor slip a file or link in under the name; a name that
 // is taken is skipped. A spill file the buffer still names when it is
 // destroyed is removed.
-class DocBuffer : public virtual RefCountedMTSafe {
+class DocBuffer : public RefCountedMTSafe {
   public:
     enum Error { OK = 0, CANNOT_CREATE = 1, CANNOT_WRITE = 2 };
 

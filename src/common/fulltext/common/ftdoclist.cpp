@@ -271,7 +271,7 @@ FtDocList::FtDocList(const ObjIdArray& ids) : weight_(1.0f) {
     for (int i = 0; i < ids.count(); ++i) append(new FtDocument(ids[i], Features(1.0f)));
 }
 
-FtDocList::FtDocList(const FtDocList& other) : RefCountedBase(), RefCountedMTSafe() {
+FtDocList::FtDocList(const FtDocList& other) : RefCountedMTSafe() {
     copyFrom_(other);
 }
 

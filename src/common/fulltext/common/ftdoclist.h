@@ -114,7 +114,7 @@ class FtRpcInput {
 // The result of a full-text query: documents with their features, in no
 // particular order after reading, by ascending id after normalisation or
 // sort(0), by descending weight after sort(1).
-class FtDocList : public virtual RefCountedMTSafe {
+class FtDocList : public RefCountedMTSafe {
   public:
     explicit FtDocList(float weight = 1.0f);
     // One document of weight 1.0 per id, in the array's (ascending) order.
