@@ -11,13 +11,20 @@
 
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/error_private.h"
+#include "common/utils/blockcache.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
 // The answer to a QDTP exchange: the reply body, or the reasons why there is
-// none (then the content has no stream).
+// none (then the content has no stream). Every request makes and drops
+// one: blocks are reused.
 class QDTPResponse : public RefCountedMTSafe {
   public:
+    static void* operator new(std::size_t size) { return takeBlock<QDTPResponse>(size); }
+    static void operator delete(void* block, std::size_t size) {
+        giveBlock<QDTPResponse>(block, size);
+    }
+
     explicit QDTPResponse(const ContentPrivate& body) : content(body) {}
     explicit QDTPResponse(const ErrorPrivate& reasons) : error(reasons) {}
 

@@ -15,6 +15,7 @@
 
 #include "api/cplusplus/private/content_tio.h"
 #include "api/qdtp/qdtpsocket.h"
+#include "common/utils/blockcache.h"
 
 // The peer a reply comes from: the server, or the proxy on the way to it.
 // Its name is made only when a line needs it, not for every reply.
@@ -34,6 +35,13 @@ struct QDTPPeerNames {
 
 class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
   public:
+    // Every reply makes and drops one: blocks are reused (a body is still
+    // drained and destroyed when its last holder lets go).
+    static void* operator new(std::size_t size) { return takeBlock<QDTPReplyBody>(size); }
+    static void operator delete(void* block, std::size_t size) {
+        giveBlock<QDTPReplyBody>(block, size);
+    }
+
     // length: the reply's Content-length, or -1 when it has none; peer: the
     // peer the body comes from, named in the line of a break or a time-out.
     QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,

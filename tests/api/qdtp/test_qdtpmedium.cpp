@@ -894,6 +894,51 @@ TEST_F(QDTPMediumTest, ALargeBodyArrivesWholeAcrossItsPieces) {
         EXPECT_EQ(field(requests[i], "content_length"), lengths[i]);
 }
 
+// Each reply and its body are made in the storage of the last ones dropped:
+// on a kept-alive connection a reply after a large one dropped unread (its
+// rest drained at the drop, so the next is read on the same connection),
+// after one refused by its status and after one whose body broke off reads
+// its own body whole, in pieces of every size, with nothing of the others.
+TEST_F(QDTPMediumTest, RepliesAfterLargeRefusedAndBrokenOnesReadAfresh) {
+    TestServer server({"qdtp", "--fault", "status=500@65", "--fault", "cut-body=67:10"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.setKeepAlive(true);
+    medium.open("127.0.0.1", server.port());
+    const auto readsWhole = [&](int piece) {
+        SCOPED_TRACE(piece);
+        QDTPResponsePtr response = exchange(medium);
+        ASSERT_EQ(reasons(response->error), Codes{});
+        std::string bytes;
+        char buffer[64];
+        for (int n; bytes.size() < 100000 && (n = response->content.read(buffer, piece)) > 0;)
+            bytes.append(buffer, size_t(n));
+        EXPECT_EQ(bytes, echoOf(kObjects));
+        EXPECT_TRUE(response->content.eof());
+        EXPECT_EQ(reasons(response->content.error()), Codes{});
+    };
+    readsWhole(1);
+    {
+        const std::string large =
+            "QD_API_QDTP_TYPE=String\n" + std::string(200 * 1024, 'x') + "\n\n";
+        QDTPResponsePtr response = medium.qdtp(bodyOf(messageBody(large)));
+        ASSERT_EQ(reasons(response->error), Codes{});
+        char some[100];
+        EXPECT_EQ(response->content.read(some, int(sizeof some)), int(sizeof some));
+    }
+    for (int piece = 2; piece <= 63; ++piece) readsWhole(piece);  // requests 3 to 64
+    EXPECT_EQ(medium.connectionsOpened(), 1);
+    EXPECT_EQ(reasons(exchange(medium)->error).size(), 1u);  // status 500
+    readsWhole(64);
+    {
+        QDTPResponsePtr response = exchange(medium);  // the 67th reply breaks off
+        ASSERT_EQ(reasons(response->error), Codes{});
+        EXPECT_EQ(readBody(response->content).last, -1);
+    }
+    readsWhole(1);
+    readsWhole(7);
+}
+
 TEST_F(QDTPMediumTest, FirstRequestBytesAsSocatRecordsThem) {
     TestServer server({"qdtp", "--user", "alice:secret"});
     ASSERT_TRUE(server.ok());
