@@ -17,6 +17,7 @@
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
 #include "api/javascript/qdjsaccesslist.h"
+#include "api/javascript/qdjsargs.h"
 #include "api/javascript/qdjsfile.h"
 #include "api/javascript/qdjsresource.h"
 #include "api/javascript/qdjsutils.h"
@@ -307,6 +308,7 @@ int main(int argc, char** argv) {
     // Furnished on demand: each class and function of the script's global is
     // installed when the script first names it (or lists the global's
     // names), so that a script pays only for what it uses.
+    QDJS_Client::keepScriptArguments(argc - scriptIndex, argv + scriptIndex);
     auto* global = new QDJS_GlobalObject(cx, jse::lazyGlobalClass(), nullptr);
     if (!global->obj()) {
         RString message = "* javascript initialization error (classes)";
@@ -317,8 +319,6 @@ int main(int argc, char** argv) {
         }
         fatalError(message.c_str(), FATAL);
     }
-    if (!global->defineArgs(cx, argc - scriptIndex, argv + scriptIndex))
-        fatalError("* javascript initialization error (qdjs classes)", FATAL);
     if (!readableByEffectiveUser(scriptPath)) fatalError("* file input error", FATAL);
     runScript(cx, *global, scriptPath);
     // The Files' last bytes are written, waiting for a reader until a stop.

@@ -2,7 +2,6 @@
 
 #include "api/javascript/engine/jsconfine.h"
 #include "api/javascript/engine/jsengine.h"
-#include "api/javascript/qdjsargs.h"
 #include "api/javascript/qdjsserver.h"
 #include "common/utils/verbose.h"
 
@@ -44,17 +43,11 @@ JavaScriptObject::~JavaScriptObject() {
 }
 
 QDJS_GlobalObject::QDJS_GlobalObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto)
-    : JavaScriptObject(cx, classp, proto, QDJS_Registry::PROGRAM_GLOBAL) {
+    : JavaScriptObject(cx, classp, proto,
+                       proto ? QDJS_Registry::PROGRAM_GLOBAL : QDJS_Registry::SCRIPT_GLOBAL) {
     // qdjs scripts identify themselves and may choose the protocol. The
     // global of a method inherits from the script's and leaves the flags.
     if (proto) return;
     QDJS_Server::standAlone = true;
     QDJS_Server::protocolSelectable = true;
-}
-
-bool QDJS_GlobalObject::defineArgs(JSContext* cx, int count, char** list) {
-    if (!obj_) return false;
-    JS::RootedObject obj(cx, obj_->get());
-    JSAutoRealm realm(cx, obj);
-    return QDJS_Client::qdjs_defineArgsObject(cx, obj, count, list);
 }

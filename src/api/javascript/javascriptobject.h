@@ -46,10 +46,10 @@ class JavaScriptObject : public RefCountedMTSafe {
 
 class QDJS_GlobalObject : public JavaScriptObject {
   public:
+    // Without a prototype, the script's own global, which holds "argv" (the
+    // arguments QDJS_Client::keepScriptArguments was given); with one (the
+    // script's global), a trusted method's.
     QDJS_GlobalObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto);
-
-    // Defines the script's argument array "argv" from the count and list.
-    [[nodiscard]] bool defineArgs(JSContext* cx, int count, char** list);
 };
 
 using JavaScriptObjectPtr = SmartPtr<JavaScriptObject>;

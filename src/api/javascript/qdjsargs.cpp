@@ -130,13 +130,22 @@ std::unique_ptr<Parser> QDJS_Optionparser::construct(JSContext* cx, const JS::Ca
         new QDJS_OptionparserImpl(static_cast<int32_t>(strings.size()), arguments, table));
 }
 
-bool QDJS_Client::qdjs_defineArgsObject(JSContext* cx, JS::HandleObject obj, int argc,
-                                        char** argv) {
+namespace {
+int scriptArgumentCount = 0;
+char** scriptArguments = nullptr;
+}  // namespace
+
+void QDJS_Client::keepScriptArguments(int argc, char** argv) {
+    scriptArgumentCount = argc;
+    scriptArguments = argv;
+}
+
+bool QDJS_Client::installArgv(JSContext* cx, JS::HandleObject global) {
     std::vector<std::string> strings;
-    for (int i = 0; i < argc; ++i) strings.emplace_back(argv[i]);
+    for (int i = 0; i < scriptArgumentCount; ++i) strings.emplace_back(scriptArguments[i]);
     JS::RootedObject array(cx, jse::newStringArray(cx, strings));
-    QD_TRACE("DEB_JS_QDJSARGS", "QDJS_Client::qdjs_defineArgsObject(): argc = " << argc);
+    QD_TRACE("DEB_JS_QDJSARGS", "QDJS_Client::installArgv(): argc = " << scriptArgumentCount);
     if (!array) return false;
     JS::RootedValue value(cx, JS::ObjectValue(*array));
-    return JS_DefineProperty(cx, obj, "argv", value, 0);
+    return JS_DefineProperty(cx, global, "argv", value, 0);
 }

@@ -42,9 +42,12 @@ class QDJS_Optionparser : public jse::ScriptClass<QDJS_Optionparser, QDJS_Option
 
 class QDJS_Client {
   public:
-    // Defines "argv" on `obj`: an array of copies of the argc strings.
-    [[nodiscard]] static bool qdjs_defineArgsObject(JSContext* cx, JS::HandleObject obj, int argc,
-                                                    char** argv);
+    // Keeps the script's arguments (which must live as long as the process)
+    // for the script's global, whose "argv" is made when a script first
+    // names it: a script that does not spends nothing on it.
+    static void keepScriptArguments(int argc, char** argv);
+    // Defines "argv" on `global`: an array of copies of the kept arguments.
+    [[nodiscard]] static bool installArgv(JSContext* cx, JS::HandleObject global);
 };
 
 #endif

@@ -71,6 +71,10 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_QD_DC_API_MethodArray>(Scope::HARMLESS),
     jse::scriptClass<QDJS_QD_DC_API_ClassDefinition>(Scope::HARMLESS),
     jse::scriptClass<QDJS_QD_DC_API_Pointer>(Scope::HARMLESS),
+    // Last, where the script's global had it when it was defined after the
+    // classes, with the Array class it makes; data alone, no native for the
+    // stop thread to watch.
+    {"argv", QDJS_Client::installArgv, nullptr, Scope::SCRIPT, "argv", nullptr, false, "Array"},
 };
 
 }  // namespace

@@ -33,6 +33,9 @@ class QDJS_Registry {
         // QD_API_Server and QD_DC_API_Server without their constructors: the
         // prototypes of the server object a confined method is handed.
         SERVER_PROTOTYPES = 16,
+        // The qdjs script's own global alone: argv (a trusted method's
+        // global finds it on the script's, its prototype).
+        SCRIPT = 32,
     };
 
     // The globals, each as the kinds it is made with.
@@ -42,6 +45,8 @@ class QDJS_Registry {
         EVERY_GLOBAL = HARMLESS | LOCAL,
         // The qdjs program's global, and a trusted method's under qdjs.
         PROGRAM_GLOBAL = HARMLESS | OUTPUT | LOCAL | PROGRAM,
+        // The qdjs script's global.
+        SCRIPT_GLOBAL = PROGRAM_GLOBAL | SCRIPT,
         // A stored method's global under qdjs, unless methods are trusted.
         CONFINED_METHOD = HARMLESS | OUTPUT | SERVER_PROTOTYPES,
         // A stored method's global where no qdjs program runs.

@@ -18,6 +18,11 @@ class RString;
 class OBuffer {
   public:
     explicit OBuffer(int initialCapacity = 0);
+    // Over constant text that outlives the buffer (a literal): never written
+    // and never freed; the first growth copies the bytes to storage of its own.
+    struct Borrowed {};
+    constexpr OBuffer(Borrowed, const char* text, int length)
+        : storage_(const_cast<char*>(text)), capacity_(length), length_(length), borrowed_(true) {}
     OBuffer(const OBuffer& other);
     OBuffer& operator=(const OBuffer& other);
     ~OBuffer();

@@ -10,6 +10,7 @@
 
 class CharSet;
 class StringRepBase;
+class StringRepConst;
 
 // The system's string: a byte string of known length, always followed by one
 // NUL so that c_str() can go to system calls as it is. The text may hold NUL
@@ -37,6 +38,10 @@ class RString {
     RString(Kind kind, const char* text);
     RString(Kind kind, const char* bytes, int count);
     RString(Kind kind, OPER oper, char* buffer, int size);
+    // Over a constant representation in static storage: nothing is allocated
+    // or counted, and a string made so at namespace scope is made by the
+    // compiler, not by a static constructor.
+    constexpr explicit RString(StringRepConst& constant);
     RString(const RString& other);
     RString(RString&& other) noexcept;
     ~RString();
@@ -177,6 +182,9 @@ class StringRepBase : public RefCountedBase {
     StringRepBase(const char* bytes, int count);
     StringRepBase(RString::OPER oper, char* buffer, int size);
     StringRepBase() = default;  // no storage yet
+    // Over constant bytes (the text and its NUL) that the buffer borrows.
+    constexpr StringRepBase(OBuffer::Borrowed borrowed, const char* bytes, int size)
+        : buffer(borrowed, bytes, size) {}
     ~StringRepBase() override = default;
 
     // The counting of RString: inline and without a virtual call, since
@@ -233,7 +241,19 @@ class StringRepConst : public StringRepBase {
         count_ = 2;  // always counts as shared: a change copies it first
         constant_ = true;
     }
+    // Over a literal, which the representation neither copies nor frees: an
+    // object made so in static storage needs no static constructor and no
+    // heap.
+    struct Literal {};
+    template <int size>
+    constexpr StringRepConst(Literal, const char (&text)[size])
+        : StringRepBase(OBuffer::Borrowed{}, text, size) {
+        count_ = 2;
+        constant_ = true;
+    }
 };
+
+constexpr RString::RString(StringRepConst& constant) : rep_(&constant) {}
 
 // The default, moving and move-assigning members are inline: strings are
 // made empty and moved all the time, and each is a pointer's copy.

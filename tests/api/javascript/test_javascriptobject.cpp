@@ -5,7 +5,9 @@
 
 #include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsregistry.h"
+#include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/javascriptobject.h"
+#include "api/javascript/qdjsargs.h"
 #include "api/javascript/qdjsdcserver.h"
 #include "api/javascript/qdjsfile.h"
 #include "api/javascript/qdjsobject.h"
@@ -184,7 +186,8 @@ TEST_F(GlobalObjectTest, OnDemandGlobalsInstallOnlyTheExactName) {
 TEST_F(GlobalObjectTest, OnDemandGlobalsListWhatEagerOnesHave) {
     for (unsigned scopes :
          {unsigned(QDJS_Registry::CONFINED_METHOD), unsigned(QDJS_Registry::CONFINED_HOST_METHOD),
-          unsigned(QDJS_Registry::EVERY_GLOBAL), unsigned(QDJS_Registry::PROGRAM_GLOBAL)}) {
+          unsigned(QDJS_Registry::EVERY_GLOBAL), unsigned(QDJS_Registry::PROGRAM_GLOBAL),
+          unsigned(QDJS_Registry::SCRIPT_GLOBAL)}) {
         SCOPED_TRACE(scopes);
         JavaScriptObject eager(cx, nullptr, nullptr, scopes);
         JavaScriptObject lazy(cx, jse::lazyGlobalClass(), nullptr, scopes);
@@ -234,6 +237,86 @@ TEST_F(GlobalObjectTest, OnDemandGlobalsListInTheOrderOfEagerOnes) {
             }
         }
     }
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
+// The script's global, which makes "argv" (and the Array class) when a
+// script first names it, lists its names as the same global did when argv
+// was defined right after it was made, whatever the script used first.
+TEST_F(GlobalObjectTest, ArgvMadeOnDemandListsWhereItWasMadeAtOnce) {
+    static char first[] = "one";
+    static char* arguments[] = {first};
+    QDJS_Client::keepScriptArguments(1, arguments);
+    const char* const uses[] = {
+        "",
+        "var mine = 1;",
+        "var first = argv[0]; var mine = 1; typeof File;",
+        "var mine = 1; argv.push('more'); typeof print;",
+        "var mine = new Array(2); typeof QD_DAP; var later = argv.length;",
+        "delete Array; var mine = 1;",
+        "delete argv; var mine = [1];",
+        "argv = 5; Object.keys(this); var mine = 1;",
+    };
+    for (const char* use : uses) {
+        SCOPED_TRACE(use);
+        JavaScriptObject atOnce(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::PROGRAM_GLOBAL);
+        JavaScriptObject onDemand(cx, jse::lazyGlobalClass(), nullptr,
+                                  QDJS_Registry::SCRIPT_GLOBAL);
+        ASSERT_NE(atOnce.obj(), nullptr) << atOnce.failedRegistration();
+        ASSERT_NE(onDemand.obj(), nullptr) << onDemand.failedRegistration();
+        {
+            JS::RootedObject global(cx, atOnce.obj());
+            JSAutoRealm realm(cx, global);
+            JS::RootedValue array(cx, JS::ObjectValue(*jse::newStringArray(cx, {"one"})));
+            ASSERT_TRUE(JS_DefineProperty(cx, global, "argv", array, 0));
+        }
+        const std::string script = std::string(use) + "'used'";
+        EXPECT_EQ(evalOn(onDemand.obj(), script), "used");
+        EXPECT_EQ(evalOn(atOnce.obj(), script), "used");
+        for (const char* listing :
+             {"Object.getOwnPropertyNames(this).join(' ')",
+              "Reflect.ownKeys(this).map(String).join(' ')",
+              "var listed = []; for (var k in this) listed.push(k); listed.join(' ')",
+              "typeof this.argv + ' ' + String(this.argv)"}) {
+            EXPECT_EQ(evalOn(onDemand.obj(), listing), evalOn(atOnce.obj(), listing)) << listing;
+        }
+    }
+    QDJS_Client::keepScriptArguments(0, nullptr);
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
+// The script's global makes "argv" from the kept arguments when a script
+// first names it; a trusted method's global finds the script's through its
+// prototype and owns none.
+TEST_F(GlobalObjectTest, TheScriptsGlobalMakesArgvWhenNamed) {
+    static char first[] = "a";
+    static char second[] = "b c";
+    static char* arguments[] = {first, second};
+    QDJS_Client::keepScriptArguments(2, arguments);
+    JavaScriptObject script(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::SCRIPT_GLOBAL);
+    ASSERT_NE(script.obj(), nullptr) << script.failedRegistration();
+    EXPECT_EQ(installedOn(script.obj(), {"argv"}), "");
+    EXPECT_EQ(evalOn(script.obj(), "typeof argv + ' ' + argv.join('|') + ' ' + argv.length"),
+              "object a|b c 2");
+    EXPECT_EQ(installedOn(script.obj(), {"argv"}), "argv ");
+    EXPECT_EQ(evalOn(script.obj(),
+                     "var d = Object.getOwnPropertyDescriptor(this, 'argv');"
+                     "d.writable + ' ' + d.enumerable + ' ' + d.configurable"),
+              "true false true");
+    JS::RootedObject proto(cx, script.obj());
+    JavaScriptObject method(cx, jse::lazyGlobalClass(), proto, QDJS_Registry::PROGRAM_GLOBAL);
+    ASSERT_NE(method.obj(), nullptr) << method.failedRegistration();
+    EXPECT_EQ(evalOn(method.obj(), "argv.join('|') + ' ' + this.hasOwnProperty('argv')"),
+              "a|b c false");
+    // Deleted before any other use, it stays deleted.
+    JavaScriptObject deleting(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::SCRIPT_GLOBAL);
+    ASSERT_NE(deleting.obj(), nullptr) << deleting.failedRegistration();
+    EXPECT_EQ(evalOn(deleting.obj(), "delete argv; typeof argv"), "undefined");
+    EXPECT_EQ(evalOn(deleting.obj(), "Object.getOwnPropertyNames(this).includes('argv')"), "false");
+    QDJS_Client::keepScriptArguments(0, nullptr);
+    JavaScriptObject none(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::SCRIPT_GLOBAL);
+    ASSERT_NE(none.obj(), nullptr) << none.failedRegistration();
+    EXPECT_EQ(evalOn(none.obj(), "Array.isArray(argv) + ' ' + argv.length"), "true 0");
     EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 

@@ -24,10 +24,10 @@ namespace jse {
 
 namespace {
 
-// Every entry gives a script natives of the program, which may wait outside
-// the project's code: the stop thread must watch them (jsstop.h).
+// An entry that gives a script natives of the program, which may wait
+// outside the project's code, needs the stop thread to watch them (jsstop.h).
 bool installEntry(JSContext* cx, JS::HandleObject global, const Registration& entry) {
-    needStopThread();
+    if (entry.natives) needStopThread();
     return entry.install ? entry.install(cx, global)
                          : JS_DefineFunctions(cx, global, entry.functions);
 }
@@ -49,13 +49,18 @@ bool inScope(const Registration& entry, JSObject* global) {
     return scopes.isInt32() && (entry.scopes & static_cast<unsigned>(scopes.toInt32())) != 0;
 }
 
-// What a name of the table stands for: a function of an entry's table, or
-// the entry itself (its global name).
+// What a name of the table stands for: a function of an entry's table, the
+// entry itself (its global name), or the standard class it makes (which
+// only the listing places).
 struct Named {
     const Registration* entry;
-    const JSFunctionSpec* function;  // null: the entry's global name
+    const JSFunctionSpec* function;  // null: the entry's global name or class
+    bool standardClass = false;
 
-    const char* name() const { return function ? function->name.string() : entry->globalName; }
+    const char* name() const {
+        if (standardClass) return entry->standardClassMade;
+        return function ? function->name.string() : entry->globalName;
+    }
 };
 
 // Each name of the table with what it stands for, in table order: the first
@@ -87,6 +92,7 @@ void indexTable(const Registration* table, size_t count) {
         for (const JSFunctionSpec* spec = entry->functions; spec && spec->name; ++spec) {
             if (!spec->name.isSymbol()) add({entry, spec});
         }
+        if (entry->standardClassMade) add({entry, nullptr, true});
         if (entry->globalName) add({entry, nullptr});
     }
 }
@@ -157,7 +163,7 @@ bool installFunction(JSContext* cx, JS::HandleObject global, const JSFunctionSpe
 // the installing defines is looked up and must not be resolved again.
 bool installNamed(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
     const Named* named = namedBy(id, global);
-    if (!named) return true;
+    if (!named || named->standardClass) return true;
     bool fresh = false;
     if (!markInstalled(cx, global, named->name(), fresh)) return false;
     if (!fresh) return true;
@@ -248,11 +254,12 @@ bool madeWithTheGlobal(jsid id) {
 }
 
 // Where an entry's name stands in the table: its entry, and in the entry
-// its functions before its global name.
+// its functions, the standard class it makes, its global name.
 std::pair<size_t, size_t> tablePosition(const Named& named) {
     const size_t entry = static_cast<size_t>(named.entry - lazyTable);
-    return {entry, named.function ? static_cast<size_t>(named.function - named.entry->functions)
-                                  : SIZE_MAX};
+    if (named.function)
+        return {entry, static_cast<size_t>(named.function - named.entry->functions)};
+    return {entry, named.standardClass ? SIZE_MAX - 1 : SIZE_MAX};
 }
 
 // The global's own names as the same global furnished at once lists them

@@ -31,6 +31,13 @@ struct Registration {
     const char* globalName = nullptr;
     // The class whose prototype install registers on the global (null: none).
     const JSClass* (*jsClass)() = nullptr;
+    // Whether what install defines includes natives of the program, which
+    // may wait outside the project's code (false: data alone).
+    bool natives = true;
+    // A standard class install makes (null: none), which a listing gives
+    // right before the global name whenever the script made it, as a global
+    // furnished at once has it.
+    const char* standardClassMade = nullptr;
 };
 
 // The global name of a script class: its constructor's, or its one object's.

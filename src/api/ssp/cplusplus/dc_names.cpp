@@ -1,17 +1,27 @@
 #include "api/ssp/cplusplus/dc_names.h"
 
-// All constants of this unit are built by its static initialiser in the
-// order of the lists and destroyed in reverse order at exit. No static
-// initialiser elsewhere reads them. A name's two forms share one copy of
-// the text: every program makes them all at start.
+// The texts live in one array of constant representations over the
+// literals, and every RString constant is made over its row by the
+// compiler: no static constructor, no heap. Only the QD_API_String forms are
+// made by this unit's static initialiser, in the order of the list. No
+// static initialiser elsewhere reads them.
 
-#define DC_DEFINE_BOTH(id, literal) \
-    const RString dc_##id(literal); \
-    const QD_API_String dc_api_##id(dc_##id);
-#define DC_DEFINE_RSTRING(id, literal) const RString dc_##id(literal);
+namespace {
+#define DC_REP_INDEX(id, literal) kRep_##id,
+enum : int { DC_NAMES_BOTH(DC_REP_INDEX) DC_NAMES_RSTRING(DC_REP_INDEX) kRepCount };
+#undef DC_REP_INDEX
 
-DC_NAMES_BOTH(DC_DEFINE_BOTH)
+#define DC_REP(id, literal) StringRepConst(StringRepConst::Literal{}, literal),
+StringRepConst kReps[kRepCount] = {DC_NAMES_BOTH(DC_REP) DC_NAMES_RSTRING(DC_REP)};
+#undef DC_REP
+}  // namespace
+
+#define DC_DEFINE_RSTRING(id, literal) const RString dc_##id(kReps[kRep_##id]);
+DC_NAMES_BOTH(DC_DEFINE_RSTRING)
 DC_NAMES_RSTRING(DC_DEFINE_RSTRING)
+
+#define DC_DEFINE_API(id, literal) const QD_API_String dc_api_##id(dc_##id);
+DC_NAMES_BOTH(DC_DEFINE_API)
 
 namespace {
 const char* const kComputed[] = {"QD_EffectiveAccess", "QD_ExtendedAccess", "QD_UserLock",
