@@ -33,6 +33,10 @@ inline thread_local bool cachesGone = false;
 
 // The freed blocks of one size. Users hold a few objects at a time; beyond
 // kKept blocks (a reader that queues a whole page) the rest go to the heap.
+// The list of blocks is itself on the heap, made at the first give: every
+// thread of the process (the engine's helpers too) carries this cache in its
+// static thread-local block, which a whole list would stretch over one more
+// page, written at each thread's start.
 template <std::size_t Size>
 class BlockCache {
   public:
@@ -44,6 +48,7 @@ class BlockCache {
             QD_UNPOISON_BLOCK(blocks_[i], Size);
             ::operator delete(blocks_[i]);
         }
+        delete[] blocks_;
     }
     void* take() {
         if (count_ == 0) return ::operator new(Size);
@@ -52,7 +57,7 @@ class BlockCache {
         return block;
     }
     void give(void* block) {
-        if (count_ == kKept) {
+        if (count_ == kKept || (blocks_ == nullptr && !makeList_())) {
             ::operator delete(block);
             return;
         }
@@ -62,7 +67,12 @@ class BlockCache {
     int count() const { return count_; }
 
   private:
-    void* blocks_[kKept];
+    bool makeList_() {
+        blocks_ = new (std::nothrow) void*[kKept];
+        return blocks_ != nullptr;
+    }
+
+    void** blocks_ = nullptr;
     int count_ = 0;
 };
 
