@@ -6,8 +6,13 @@ and the medians and minimums of the wall-clock time and of the processor time
 embedding, and the median of the page faults (which the machine's load does
 not change, while the times move with it). Run it by hand on a Release
 build (bash build.sh bench):
-    python3 benchmarks/qdjs/startup_vs_bare.py build/bench [runs]
-Further qdjs programs to compare (an older build, say) may follow the runs."""
+    python3 benchmarks/qdjs/startup_vs_bare.py [--phases] build/bench [runs]
+Further qdjs programs to compare (an older build, say) may follow the runs.
+With --phases every program also runs ended early by a preloaded library
+(stop_early.c): once as the C library starts it ("load": the kernel's and the
+dynamic loader's work) and once just before main ("init": its static
+constructors too); a second table gives each phase's median processor time
+and page faults, and how far each is over the bare embedding's."""
 import os
 import statistics
 import subprocess
@@ -15,23 +20,35 @@ import sys
 import tempfile
 import time
 
-build = sys.argv[1] if len(sys.argv) > 1 else "build/bench"
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+args = sys.argv[1:]
+phases = "--phases" in args
+if phases:
+    args.remove("--phases")
+build = args[0] if args else "build/bench"
+runs = int(args[1]) if len(args) > 1 else 200
 programs = {
     "bare": os.path.join(build, "benchmarks/qdjs/bare_embedding"),
     "qdjs": os.path.join(build, "src/api/javascript/qdjs"),
 }
-for extra in sys.argv[3:]:
+for extra in args[2:]:
     programs[extra] = extra
 
 with tempfile.NamedTemporaryFile("w", suffix=".js", delete=False) as script:
     script.write(";\n")
 
 
-def timed(program):
+preload = os.path.join(build, "benchmarks/qdjs/stop_early.so")
+# Each phase and where the preloaded library ends a run after it.
+phase_stops = {"load": "load", "init": "main", "whole": None}
+
+
+def timed(program, stop_at=None):
     """Wall-clock and processor seconds and the page faults of one run."""
+    env = None
+    if stop_at is not None:
+        env = dict(os.environ, LD_PRELOAD=preload, STARTUP_STOP_AT=stop_at)
     start = time.perf_counter()
-    child = subprocess.Popen([program, script.name], stdout=subprocess.DEVNULL)
+    child = subprocess.Popen([program, script.name], stdout=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
     child.returncode = os.waitstatus_to_exitcode(status)
@@ -43,6 +60,10 @@ def timed(program):
 wall = {name: [] for name in programs}
 cpu = {name: [] for name in programs}
 faults = {name: [] for name in programs}
+# (phase, program) -> [(processor seconds, page faults)]
+phased = {}
+if phases and not os.path.exists(preload):
+    sys.exit(f"{preload} is missing: build the target stop_early")
 try:
     for program in programs.values():  # one untimed run each warms the caches
         timed(program)
@@ -52,6 +73,13 @@ try:
             wall[name].append(w)
             cpu[name].append(c)
             faults[name].append(f)
+            if not phases:
+                continue
+            phased.setdefault(("whole", name), []).append((c, f))
+            for phase, stop_at in phase_stops.items():
+                if stop_at is not None:
+                    _, c, f = timed(program, stop_at)
+                    phased.setdefault((phase, name), []).append((c, f))
 finally:
     os.unlink(script.name)
 
@@ -70,3 +98,23 @@ for name in programs:
     fault_median = statistics.median(faults[name])
     cells += f" {fault_median:6.0f} {fault_median / statistics.median(faults['bare']):6.3f}"
     print(f"{name:36}{cells}")
+
+if phases:
+    # A phase's own share is how much more its median is over the bare
+    # embedding's than the phase before it: medians need not add up, but the
+    # shares show where the difference lies.
+    print()
+    print(f"{'program':36} {'phase':6} {'cpu median':>10} {'over bare':>9} {'own share':>9}"
+          f" {'faults':>6} {'over bare':>9}")
+    for name in programs:
+        before = 0.0
+        for phase in phase_stops:
+            mine = phased[(phase, name)]
+            bare = phased[(phase, "bare")]
+            over = statistics.median(c for c, _ in mine) - statistics.median(c for c, _ in bare)
+            fault_median = statistics.median(f for _, f in mine)
+            fault_over = fault_median - statistics.median(f for _, f in bare)
+            print(f"{name:36} {phase:6} {statistics.median(c for c, _ in mine) * 1000:10.2f}"
+                  f" {over * 1000:+9.3f} {(over - before) * 1000:+9.3f} {fault_median:6.0f}"
+                  f" {fault_over:+9.0f}")
+            before = over
