@@ -255,6 +255,26 @@ class StringRepConst : public StringRepBase {
 
 constexpr RString::RString(StringRepConst& constant) : rep_(&constant) {}
 
+// The representation of an RStringConstant, as a base made before and
+// ended after the string over it.
+struct RStringConstantRep {
+    mutable StringRepConst rep;
+};
+
+// A string constant over a literal, for namespace scope: the constant
+// representation and the string over it in one object, both made by the
+// compiler (no static constructor, no heap, the length counted at compile
+// time, so the literal's bytes are not read before the first use). It is an
+// RString wherever one is taken. The literal holds no NUL of its own.
+class RStringConstant : private RStringConstantRep, public RString {
+  public:
+    template <int size>
+    constexpr explicit RStringConstant(const char (&text)[size])
+        : RStringConstantRep{StringRepConst(StringRepConst::Literal{}, text)}, RString(rep) {}
+    RStringConstant(const RStringConstant&) = delete;
+    RStringConstant& operator=(const RStringConstant&) = delete;
+};
+
 // The default, moving and move-assigning members are inline: strings are
 // made empty and moved all the time, and each is a pointer's copy.
 inline RString::RString() : rep_(emptyRep_()) {}
