@@ -1,131 +1,107 @@
 #include "common/ordale/attributenames.h"
 
-#include "common/ordale/indexterms.h"
-
 const char WORD_DELIMITERS[] = " .,\\;-():%?\"'!<>=@[]`|";
 
-const RString* NAME_ANCHOR;
-const RString* NAME_LINK;
-const RString* NAME_DOCUMENT;
-const RString* NAME_USER;
-const RString* NAME_GROUP;
-const RString* NAME_SERVER;
-const RString* NAME_OBJECTID;
-const RString* NAME_SYSTEM;
-const RString* NAME_ANONYMOUS;
-const RString* NAME_TYPE;
-const RString* NAME_DOCUMENTTYPE;
-const RString* NAME_RIGHTS;
-const RString* NAME_PARENT;
-const RString* NAME_SUBDOCS;
-const RString* NAME_TITLE;
-const RString* NAME_DESCRIPTION;
-const RString* NAME_HINT;
-const RString* NAME_UNAME;
-const RString* NAME_ACCOUNT;
-const RString* NAME_PRICE;
-const RString* NAME_UGROUP;
-const RString* NAME_USERVER;
-const RString* NAME_HOST;
-const RString* NAME_PASSWD;
-const RString* NAME_TIMECREATED;
-const RString* NAME_TIMEMODIFIED;
-const RString* NAME_REMOTEID;
-const RString* NAME_REPL;
-const RString* NAME_TIMEOPEN;
-const RString* NAME_TIMEEXPIRE;
-const RString* NAME_AUTHOR;
-const RString* NAME_NAME;
-const RString* NAME_LICENSE;
-const RString* NAME_KEYWORD;
-const RString* NAME_PATH;
-const RString* NAME_SIZE;
-const RString* SIZE_EQ;
-const RString* NAME_EQ;
-const RString* LICENSE_EQ;
-const RString* HINT_EQ;
-const RString* UNAME_EQ;
-const RString* ACCOUNT_EQ;
-const RString* PRICE_EQ;
-const RString* UGROUP_EQ;
-const RString* USERVER_EQ;
-const RString* HOST_EQ;
-const RString* GROUP_EQ;
-const RString* SERVER_EQ;
-const RString* PASSWD_EQ;
-const RString* KEYWORD_EQ;
+namespace {
+const RStringConstant NAME_ANCHOR_TEXT("Anchor");
+const RStringConstant NAME_LINK_TEXT("Link");
+const RStringConstant NAME_DOCUMENT_TEXT("Document");
+const RStringConstant NAME_USER_TEXT("User");
+const RStringConstant NAME_GROUP_TEXT("Group");
+const RStringConstant NAME_SERVER_TEXT("Server");
+const RStringConstant NAME_OBJECTID_TEXT("ObjectID");
+const RStringConstant NAME_SYSTEM_TEXT("system");
+const RStringConstant NAME_ANONYMOUS_TEXT("anonymous");
+const RStringConstant NAME_TYPE_TEXT("Type");
+const RStringConstant NAME_DOCUMENTTYPE_TEXT("DocumentType");
+const RStringConstant NAME_RIGHTS_TEXT("Rights");
+const RStringConstant NAME_PARENT_TEXT("Parent");
+const RStringConstant NAME_SUBDOCS_TEXT("Subdocs");
+const RStringConstant NAME_TITLE_TEXT("Title");
+const RStringConstant NAME_DESCRIPTION_TEXT("Description");
+const RStringConstant NAME_HINT_TEXT("Hint");
+const RStringConstant NAME_UNAME_TEXT("UName");
+const RStringConstant NAME_ACCOUNT_TEXT("Account");
+const RStringConstant NAME_PRICE_TEXT("Price");
+const RStringConstant NAME_UGROUP_TEXT("UGroup");
+const RStringConstant NAME_USERVER_TEXT("UServer");
+const RStringConstant NAME_HOST_TEXT("Host");
+const RStringConstant NAME_PASSWD_TEXT("Passwd");
+const RStringConstant NAME_TIMECREATED_TEXT("TimeCreated");
+const RStringConstant NAME_TIMEMODIFIED_TEXT("TimeModified");
+const RStringConstant NAME_REMOTEID_TEXT("RemoteID");
+const RStringConstant NAME_REPL_TEXT("Repl");
+const RStringConstant NAME_TIMEOPEN_TEXT("TimeOpen");
+const RStringConstant NAME_TIMEEXPIRE_TEXT("TimeExpire");
+const RStringConstant NAME_AUTHOR_TEXT("Author");
+const RStringConstant NAME_NAME_TEXT("Name");
+const RStringConstant NAME_LICENSE_TEXT("License");
+const RStringConstant NAME_KEYWORD_TEXT("Keyword");
+const RStringConstant NAME_PATH_TEXT("Path");
+const RStringConstant NAME_SIZE_TEXT("Size");
+const RStringConstant SIZE_EQ_TEXT("Size=");
+const RStringConstant NAME_EQ_TEXT("Name=");
+const RStringConstant LICENSE_EQ_TEXT("License=");
+const RStringConstant HINT_EQ_TEXT("Hint=");
+const RStringConstant UNAME_EQ_TEXT("UName=");
+const RStringConstant ACCOUNT_EQ_TEXT("Account=");
+const RStringConstant PRICE_EQ_TEXT("Price=");
+const RStringConstant UGROUP_EQ_TEXT("UGroup=");
+const RStringConstant USERVER_EQ_TEXT("UServer=");
+const RStringConstant HOST_EQ_TEXT("Host=");
+const RStringConstant GROUP_EQ_TEXT("Group=");
+const RStringConstant SERVER_EQ_TEXT("Server=");
+const RStringConstant PASSWD_EQ_TEXT("Passwd=");
+const RStringConstant KEYWORD_EQ_TEXT("Keyword=");
+}  // namespace
 
-int AttributeNames_Initializer::users = 0;
-int AttributeNames_Initializer::builds = 0;
-
-AttributeNames_Initializer::AttributeNames_Initializer() {
-    if (users++ == 0) AttributeNames_Init();
-}
-
-// The constants live until the process ends.
-AttributeNames_Initializer::~AttributeNames_Initializer() {
-    --users;
-}
-
-void AttributeNames_Init() {
-    if (NAME_ANCHOR) return;
-    ++AttributeNames_Initializer::builds;
-    struct Constant {
-        const RString** target;
-        const char* text;
-    };
-    static const Constant CONSTANTS[] = {
-        {&NAME_ANCHOR, "Anchor"},
-        {&NAME_LINK, "Link"},
-        {&NAME_DOCUMENT, "Document"},
-        {&NAME_USER, "User"},
-        {&NAME_GROUP, "Group"},
-        {&NAME_SERVER, "Server"},
-        {&NAME_OBJECTID, "ObjectID"},
-        {&NAME_SYSTEM, "system"},
-        {&NAME_ANONYMOUS, "anonymous"},
-        {&NAME_TYPE, "Type"},
-        {&NAME_DOCUMENTTYPE, "DocumentType"},
-        {&NAME_RIGHTS, "Rights"},
-        {&NAME_PARENT, "Parent"},
-        {&NAME_SUBDOCS, "Subdocs"},
-        {&NAME_TITLE, "Title"},
-        {&NAME_DESCRIPTION, "Description"},
-        {&NAME_HINT, "Hint"},
-        {&NAME_UNAME, "UName"},
-        {&NAME_ACCOUNT, "Account"},
-        {&NAME_PRICE, "Price"},
-        {&NAME_UGROUP, "UGroup"},
-        {&NAME_USERVER, "UServer"},
-        {&NAME_HOST, "Host"},
-        {&NAME_PASSWD, "Passwd"},
-        {&NAME_TIMECREATED, "TimeCreated"},
-        {&NAME_TIMEMODIFIED, "TimeModified"},
-        {&NAME_REMOTEID, "RemoteID"},
-        {&NAME_REPL, "Repl"},
-        {&NAME_TIMEOPEN, "TimeOpen"},
-        {&NAME_TIMEEXPIRE, "TimeExpire"},
-        {&NAME_AUTHOR, "Author"},
-        {&NAME_NAME, "Name"},
-        {&NAME_LICENSE, "License"},
-        {&NAME_KEYWORD, "Keyword"},
-        {&NAME_PATH, "Path"},
-        {&NAME_SIZE, "Size"},
-        {&SIZE_EQ, "Size="},
-        {&NAME_EQ, "Name="},
-        {&LICENSE_EQ, "License="},
-        {&HINT_EQ, "Hint="},
-        {&UNAME_EQ, "UName="},
-        {&ACCOUNT_EQ, "Account="},
-        {&PRICE_EQ, "Price="},
-        {&UGROUP_EQ, "UGroup="},
-        {&USERVER_EQ, "UServer="},
-        {&HOST_EQ, "Host="},
-        {&GROUP_EQ, "Group="},
-        {&SERVER_EQ, "Server="},
-        {&PASSWD_EQ, "Passwd="},
-        {&KEYWORD_EQ, "Keyword="},
-    };
-    for (const Constant& c : CONSTANTS) *c.target = new RString(c.text);
-    buildIndexRegistry_();
-}
+const RString* NAME_ANCHOR = &NAME_ANCHOR_TEXT;
+const RString* NAME_LINK = &NAME_LINK_TEXT;
+const RString* NAME_DOCUMENT = &NAME_DOCUMENT_TEXT;
+const RString* NAME_USER = &NAME_USER_TEXT;
+const RString* NAME_GROUP = &NAME_GROUP_TEXT;
+const RString* NAME_SERVER = &NAME_SERVER_TEXT;
+const RString* NAME_OBJECTID = &NAME_OBJECTID_TEXT;
+const RString* NAME_SYSTEM = &NAME_SYSTEM_TEXT;
+const RString* NAME_ANONYMOUS = &NAME_ANONYMOUS_TEXT;
+const RString* NAME_TYPE = &NAME_TYPE_TEXT;
+const RString* NAME_DOCUMENTTYPE = &NAME_DOCUMENTTYPE_TEXT;
+const RString* NAME_RIGHTS = &NAME_RIGHTS_TEXT;
+const RString* NAME_PARENT = &NAME_PARENT_TEXT;
+const RString* NAME_SUBDOCS = &NAME_SUBDOCS_TEXT;
+const RString* NAME_TITLE = &NAME_TITLE_TEXT;
+const RString* NAME_DESCRIPTION = &NAME_DESCRIPTION_TEXT;
+const RString* NAME_HINT = &NAME_HINT_TEXT;
+const RString* NAME_UNAME = &NAME_UNAME_TEXT;
+const RString* NAME_ACCOUNT = &NAME_ACCOUNT_TEXT;
+const RString* NAME_PRICE = &NAME_PRICE_TEXT;
+const RString* NAME_UGROUP = &NAME_UGROUP_TEXT;
+const RString* NAME_USERVER = &NAME_USERVER_TEXT;
+const RString* NAME_HOST = &NAME_HOST_TEXT;
+const RString* NAME_PASSWD = &NAME_PASSWD_TEXT;
+const RString* NAME_TIMECREATED = &NAME_TIMECREATED_TEXT;
+const RString* NAME_TIMEMODIFIED = &NAME_TIMEMODIFIED_TEXT;
+const RString* NAME_REMOTEID = &NAME_REMOTEID_TEXT;
+const RString* NAME_REPL = &NAME_REPL_TEXT;
+const RString* NAME_TIMEOPEN = &NAME_TIMEOPEN_TEXT;
+const RString* NAME_TIMEEXPIRE = &NAME_TIMEEXPIRE_TEXT;
+const RString* NAME_AUTHOR = &NAME_AUTHOR_TEXT;
+const RString* NAME_NAME = &NAME_NAME_TEXT;
+const RString* NAME_LICENSE = &NAME_LICENSE_TEXT;
+const RString* NAME_KEYWORD = &NAME_KEYWORD_TEXT;
+const RString* NAME_PATH = &NAME_PATH_TEXT;
+const RString* NAME_SIZE = &NAME_SIZE_TEXT;
+const RString* SIZE_EQ = &SIZE_EQ_TEXT;
+const RString* NAME_EQ = &NAME_EQ_TEXT;
+const RString* LICENSE_EQ = &LICENSE_EQ_TEXT;
+const RString* HINT_EQ = &HINT_EQ_TEXT;
+const RString* UNAME_EQ = &UNAME_EQ_TEXT;
+const RString* ACCOUNT_EQ = &ACCOUNT_EQ_TEXT;
+const RString* PRICE_EQ = &PRICE_EQ_TEXT;
+const RString* UGROUP_EQ = &UGROUP_EQ_TEXT;
+const RString* USERVER_EQ = &USERVER_EQ_TEXT;
+const RString* HOST_EQ = &HOST_EQ_TEXT;
+const RString* GROUP_EQ = &GROUP_EQ_TEXT;
+const RString* SERVER_EQ = &SERVER_EQ_TEXT;
+const RString* PASSWD_EQ = &PASSWD_EQ_TEXT;
+const RString* KEYWORD_EQ = &KEYWORD_EQ_TEXT;

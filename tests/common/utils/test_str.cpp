@@ -413,3 +413,33 @@ TEST(RString, MovingLeavesAnEmptyString) {
     out << RString("x\0y", 3);
     EXPECT_EQ(out.str(), std::string("x\0y", 3));
 }
+
+namespace {
+const RStringConstant kConstantText("constant text");
+const RStringConstant kEmptyConstant("");
+}  // namespace
+
+TEST(RStringConstant, IsAStringOverItsLiteral) {
+    EXPECT_EQ(kConstantText.length(), 13);
+    EXPECT_STREQ(kConstantText.c_str(), "constant text");
+    EXPECT_EQ(kConstantText, RString("constant text"));
+    EXPECT_LT(kConstantText, RString("constant texu"));
+    EXPECT_EQ(kEmptyConstant.length(), 0);
+    EXPECT_TRUE(kEmptyConstant.isEmpty());
+    EXPECT_EQ(kEmptyConstant, RString());
+}
+
+TEST(RStringConstant, CopiesShareItAndAChangeCopiesFirst) {
+    RString copy = kConstantText;
+    EXPECT_EQ(copy.c_str(), kConstantText.c_str());  // shared, not copied
+    copy += '!';
+    EXPECT_EQ(copy, "constant text!");
+    EXPECT_EQ(kConstantText, "constant text");
+    RString other = kConstantText;
+    other.toUpper();
+    EXPECT_EQ(other, "CONSTANT TEXT");
+    EXPECT_EQ(kConstantText, "constant text");
+    RString assigned("x");
+    assigned = kConstantText;
+    EXPECT_EQ(assigned, kConstantText);
+}
