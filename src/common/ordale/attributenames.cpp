@@ -3,105 +3,68 @@
 const char WORD_DELIMITERS[] = " .,\\;-():%?\"'!<>=@[]`|";
 
 namespace {
-const RStringConstant NAME_ANCHOR_TEXT("Anchor");
-const RStringConstant NAME_LINK_TEXT("Link");
-const RStringConstant NAME_DOCUMENT_TEXT("Document");
-const RStringConstant NAME_USER_TEXT("User");
-const RStringConstant NAME_GROUP_TEXT("Group");
-const RStringConstant NAME_SERVER_TEXT("Server");
-const RStringConstant NAME_OBJECTID_TEXT("ObjectID");
-const RStringConstant NAME_SYSTEM_TEXT("system");
-const RStringConstant NAME_ANONYMOUS_TEXT("anonymous");
-const RStringConstant NAME_TYPE_TEXT("Type");
-const RStringConstant NAME_DOCUMENTTYPE_TEXT("DocumentType");
-const RStringConstant NAME_RIGHTS_TEXT("Rights");
-const RStringConstant NAME_PARENT_TEXT("Parent");
-const RStringConstant NAME_SUBDOCS_TEXT("Subdocs");
-const RStringConstant NAME_TITLE_TEXT("Title");
-const RStringConstant NAME_DESCRIPTION_TEXT("Description");
-const RStringConstant NAME_HINT_TEXT("Hint");
-const RStringConstant NAME_UNAME_TEXT("UName");
-const RStringConstant NAME_ACCOUNT_TEXT("Account");
-const RStringConstant NAME_PRICE_TEXT("Price");
-const RStringConstant NAME_UGROUP_TEXT("UGroup");
-const RStringConstant NAME_USERVER_TEXT("UServer");
-const RStringConstant NAME_HOST_TEXT("Host");
-const RStringConstant NAME_PASSWD_TEXT("Passwd");
-const RStringConstant NAME_TIMECREATED_TEXT("TimeCreated");
-const RStringConstant NAME_TIMEMODIFIED_TEXT("TimeModified");
-const RStringConstant NAME_REMOTEID_TEXT("RemoteID");
-const RStringConstant NAME_REPL_TEXT("Repl");
-const RStringConstant NAME_TIMEOPEN_TEXT("TimeOpen");
-const RStringConstant NAME_TIMEEXPIRE_TEXT("TimeExpire");
-const RStringConstant NAME_AUTHOR_TEXT("Author");
-const RStringConstant NAME_NAME_TEXT("Name");
-const RStringConstant NAME_LICENSE_TEXT("License");
-const RStringConstant NAME_KEYWORD_TEXT("Keyword");
-const RStringConstant NAME_PATH_TEXT("Path");
-const RStringConstant NAME_SIZE_TEXT("Size");
-const RStringConstant SIZE_EQ_TEXT("Size=");
-const RStringConstant NAME_EQ_TEXT("Name=");
-const RStringConstant LICENSE_EQ_TEXT("License=");
-const RStringConstant HINT_EQ_TEXT("Hint=");
-const RStringConstant UNAME_EQ_TEXT("UName=");
-const RStringConstant ACCOUNT_EQ_TEXT("Account=");
-const RStringConstant PRICE_EQ_TEXT("Price=");
-const RStringConstant UGROUP_EQ_TEXT("UGroup=");
-const RStringConstant USERVER_EQ_TEXT("UServer=");
-const RStringConstant HOST_EQ_TEXT("Host=");
-const RStringConstant GROUP_EQ_TEXT("Group=");
-const RStringConstant SERVER_EQ_TEXT("Server=");
-const RStringConstant PASSWD_EQ_TEXT("Passwd=");
-const RStringConstant KEYWORD_EQ_TEXT("Keyword=");
+#define ATTRIBUTE_NAMES(X)               \
+    X(NAME_ANCHOR, "Anchor")             \
+    X(NAME_LINK, "Link")                 \
+    X(NAME_DOCUMENT, "Document")         \
+    X(NAME_USER, "User")                 \
+    X(NAME_GROUP, "Group")               \
+    X(NAME_SERVER, "Server")             \
+    X(NAME_OBJECTID, "ObjectID")         \
+    X(NAME_SYSTEM, "system")             \
+    X(NAME_ANONYMOUS, "anonymous")       \
+    X(NAME_TYPE, "Type")                 \
+    X(NAME_DOCUMENTTYPE, "DocumentType") \
+    X(NAME_RIGHTS, "Rights")             \
+    X(NAME_PARENT, "Parent")             \
+    X(NAME_SUBDOCS, "Subdocs")           \
+    X(NAME_TITLE, "Title")               \
+    X(NAME_DESCRIPTION, "Description")   \
+    X(NAME_HINT, "Hint")                 \
+    X(NAME_UNAME, "UName")               \
+    X(NAME_ACCOUNT, "Account")           \
+    X(NAME_PRICE, "Price")               \
+    X(NAME_UGROUP, "UGroup")             \
+    X(NAME_USERVER, "UServer")           \
+    X(NAME_HOST, "Host")                 \
+    X(NAME_PASSWD, "Passwd")             \
+    X(NAME_TIMECREATED, "TimeCreated")   \
+    X(NAME_TIMEMODIFIED, "TimeModified") \
+    X(NAME_REMOTEID, "RemoteID")         \
+    X(NAME_REPL, "Repl")                 \
+    X(NAME_TIMEOPEN, "TimeOpen")         \
+    X(NAME_TIMEEXPIRE, "TimeExpire")     \
+    X(NAME_AUTHOR, "Author")             \
+    X(NAME_NAME, "Name")                 \
+    X(NAME_LICENSE, "License")           \
+    X(NAME_KEYWORD, "Keyword")           \
+    X(NAME_PATH, "Path")                 \
+    X(NAME_SIZE, "Size")                 \
+    X(SIZE_EQ, "Size=")                  \
+    X(NAME_EQ, "Name=")                  \
+    X(LICENSE_EQ, "License=")            \
+    X(HINT_EQ, "Hint=")                  \
+    X(UNAME_EQ, "UName=")                \
+    X(ACCOUNT_EQ, "Account=")            \
+    X(PRICE_EQ, "Price=")                \
+    X(UGROUP_EQ, "UGroup=")              \
+    X(USERVER_EQ, "UServer=")            \
+    X(HOST_EQ, "Host=")                  \
+    X(GROUP_EQ, "Group=")                \
+    X(SERVER_EQ, "Server=")              \
+    X(PASSWD_EQ, "Passwd=")              \
+    X(KEYWORD_EQ, "Keyword=")
+
+#define NAME_INDEX(name, text) name##_INDEX,
+enum : int { ATTRIBUTE_NAMES(NAME_INDEX) kCount };
+#undef NAME_INDEX
+
+#define NAME_TEXT(name, text) text,
+constexpr const char* kTexts[kCount] = {ATTRIBUTE_NAMES(NAME_TEXT)};
+#undef NAME_TEXT
+const RStringConstants<kCount> kNames(kTexts);
 }  // namespace
 
-const RString* NAME_ANCHOR = &NAME_ANCHOR_TEXT;
-const RString* NAME_LINK = &NAME_LINK_TEXT;
-const RString* NAME_DOCUMENT = &NAME_DOCUMENT_TEXT;
-const RString* NAME_USER = &NAME_USER_TEXT;
-const RString* NAME_GROUP = &NAME_GROUP_TEXT;
-const RString* NAME_SERVER = &NAME_SERVER_TEXT;
-const RString* NAME_OBJECTID = &NAME_OBJECTID_TEXT;
-const RString* NAME_SYSTEM = &NAME_SYSTEM_TEXT;
-const RString* NAME_ANONYMOUS = &NAME_ANONYMOUS_TEXT;
-const RString* NAME_TYPE = &NAME_TYPE_TEXT;
-const RString* NAME_DOCUMENTTYPE = &NAME_DOCUMENTTYPE_TEXT;
-const RString* NAME_RIGHTS = &NAME_RIGHTS_TEXT;
-const RString* NAME_PARENT = &NAME_PARENT_TEXT;
-const RString* NAME_SUBDOCS = &NAME_SUBDOCS_TEXT;
-const RString* NAME_TITLE = &NAME_TITLE_TEXT;
-const RString* NAME_DESCRIPTION = &NAME_DESCRIPTION_TEXT;
-const RString* NAME_HINT = &NAME_HINT_TEXT;
-const RString* NAME_UNAME = &NAME_UNAME_TEXT;
-const RString* NAME_ACCOUNT = &NAME_ACCOUNT_TEXT;
-const RString* NAME_PRICE = &NAME_PRICE_TEXT;
-const RString* NAME_UGROUP = &NAME_UGROUP_TEXT;
-const RString* NAME_USERVER = &NAME_USERVER_TEXT;
-const RString* NAME_HOST = &NAME_HOST_TEXT;
-const RString* NAME_PASSWD = &NAME_PASSWD_TEXT;
-const RString* NAME_TIMECREATED = &NAME_TIMECREATED_TEXT;
-const RString* NAME_TIMEMODIFIED = &NAME_TIMEMODIFIED_TEXT;
-const RString* NAME_REMOTEID = &NAME_REMOTEID_TEXT;
-const RString* NAME_REPL = &NAME_REPL_TEXT;
-const RString* NAME_TIMEOPEN = &NAME_TIMEOPEN_TEXT;
-const RString* NAME_TIMEEXPIRE = &NAME_TIMEEXPIRE_TEXT;
-const RString* NAME_AUTHOR = &NAME_AUTHOR_TEXT;
-const RString* NAME_NAME = &NAME_NAME_TEXT;
-const RString* NAME_LICENSE = &NAME_LICENSE_TEXT;
-const RString* NAME_KEYWORD = &NAME_KEYWORD_TEXT;
-const RString* NAME_PATH = &NAME_PATH_TEXT;
-const RString* NAME_SIZE = &NAME_SIZE_TEXT;
-const RString* SIZE_EQ = &SIZE_EQ_TEXT;
-const RString* NAME_EQ = &NAME_EQ_TEXT;
-const RString* LICENSE_EQ = &LICENSE_EQ_TEXT;
-const RString* HINT_EQ = &HINT_EQ_TEXT;
-const RString* UNAME_EQ = &UNAME_EQ_TEXT;
-const RString* ACCOUNT_EQ = &ACCOUNT_EQ_TEXT;
-const RString* PRICE_EQ = &PRICE_EQ_TEXT;
-const RString* UGROUP_EQ = &UGROUP_EQ_TEXT;
-const RString* USERVER_EQ = &USERVER_EQ_TEXT;
-const RString* HOST_EQ = &HOST_EQ_TEXT;
-const RString* GROUP_EQ = &GROUP_EQ_TEXT;
-const RString* SERVER_EQ = &SERVER_EQ_TEXT;
-const RString* PASSWD_EQ = &PASSWD_EQ_TEXT;
-const RString* KEYWORD_EQ = &KEYWORD_EQ_TEXT;
+#define NAME_DEFINE(name, text) const RString* name = &kNames[name##_INDEX];
+ATTRIBUTE_NAMES(NAME_DEFINE)
+#undef NAME_DEFINE

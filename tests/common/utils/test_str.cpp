@@ -443,3 +443,35 @@ TEST(RStringConstant, CopiesShareItAndAChangeCopiesFirst) {
     assigned = kConstantText;
     EXPECT_EQ(assigned, kConstantText);
 }
+
+namespace {
+constexpr const char* kTableTexts[] = {"first", "", "third row"};
+const RStringConstants<3> kTable(kTableTexts);
+}  // namespace
+
+TEST(RStringConstants, RowsAreStringsOverTheirTexts) {
+    EXPECT_EQ(kTable[0], "first");
+    EXPECT_EQ(kTable[0].length(), 5);
+    EXPECT_EQ(kTable[0].c_str(), kTableTexts[0]);  // the literal itself
+    EXPECT_TRUE(kTable[1].isEmpty());
+    EXPECT_EQ(kTable[2], "third row");
+    EXPECT_EQ(kTable[2].length(), 9);
+    RString copy = kTable[2];
+    copy.replace('r', 'R');
+    EXPECT_EQ(copy, "thiRd Row");
+    EXPECT_EQ(kTable[2], "third row");
+}
+
+// A table that ends frees nothing (a free of a constant is caught by the
+// sanitizer build), and a copy made from it outlives it.
+TEST(RStringConstants, ATableThatEndsFreesNothing) {
+    RString kept;
+    {
+        const RStringConstants<3> table(kTableTexts);
+        kept = table[0];
+        EXPECT_EQ(table[2], "third row");
+    }
+    EXPECT_EQ(kept, "first");
+    kept += "!";
+    EXPECT_EQ(kept, "first!");
+}

@@ -3,27 +3,35 @@
 #include "api/cplusplus/public/qd_api_stringconstants.h"
 
 // Every constant of this unit is made by the compiler: no static
-// constructor, no heap. The RStrings are constants over the literals, the
-// QD_API_String forms views over them that are never freed nor destroyed.
-// The string arrays are made on first use.
-
-#define DC_DEFINE_RSTRING(id, literal) const RStringConstant dc_##id(literal);
-DC_NAMES_BOTH(DC_DEFINE_RSTRING)
-DC_NAMES_RSTRING(DC_DEFINE_RSTRING)
+// constructor, no heap. The RStrings are a table of constants over the
+// literals, the QD_API_String forms views of its rows; neither is ever
+// freed or destroyed. The string arrays are made on first use.
 
 namespace {
-#define DC_API_INDEX(id, literal) kApi_##id,
-enum : int { DC_NAMES_BOTH(DC_API_INDEX) kApiCount };
-#undef DC_API_INDEX
+#define DC_INDEX(id, literal) k_##id,
+enum : int {
+    DC_NAMES_BOTH(DC_INDEX) kApiCount,
+    kLast_ = kApiCount - 1,
+    DC_NAMES_RSTRING(DC_INDEX) kCount
+};
+#undef DC_INDEX
 
-#define DC_API_TEXT(id, literal) &dc_##id,
-constexpr const RString* kApiTexts[kApiCount] = {DC_NAMES_BOTH(DC_API_TEXT)};
-#undef DC_API_TEXT
+#define DC_TEXT(id, literal) literal,
+constexpr const char* kTexts[kCount] = {DC_NAMES_BOTH(DC_TEXT) DC_NAMES_RSTRING(DC_TEXT)};
+#undef DC_TEXT
+const RStringConstants<kCount> kStrings(kTexts);
 
+#define DC_ROW(id, literal) &kStrings[k_##id],
+constexpr const RString* kApiTexts[kApiCount] = {DC_NAMES_BOTH(DC_ROW)};
+#undef DC_ROW
 const QD_API_StringConstants<kApiCount> kApiViews(kApiTexts);
 }  // namespace
 
-#define DC_DEFINE_API(id, literal) const QD_API_String& dc_api_##id = kApiViews[kApi_##id];
+#define DC_DEFINE_RSTRING(id, literal) const RString& dc_##id = kStrings[k_##id];
+DC_NAMES_BOTH(DC_DEFINE_RSTRING)
+DC_NAMES_RSTRING(DC_DEFINE_RSTRING)
+
+#define DC_DEFINE_API(id, literal) const QD_API_String& dc_api_##id = kApiViews[k_##id];
 DC_NAMES_BOTH(DC_DEFINE_API)
 
 const QD_API_StringArray& dc_computedAttributes() {

@@ -208,10 +208,10 @@
     X(maxneg, "maxneg")                                     \
     X(maxpos, "maxpos")
 
-#define DC_DECLARE_BOTH(id, literal)      \
-    extern const RStringConstant dc_##id; \
+#define DC_DECLARE_BOTH(id, literal) \
+    extern const RString& dc_##id;   \
     extern const QD_API_String& dc_api_##id;
-#define DC_DECLARE_RSTRING(id, literal) extern const RStringConstant dc_##id;
+#define DC_DECLARE_RSTRING(id, literal) extern const RString& dc_##id;
 
 DC_NAMES_BOTH(DC_DECLARE_BOTH)
 DC_NAMES_RSTRING(DC_DECLARE_RSTRING)
