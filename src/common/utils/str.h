@@ -278,7 +278,8 @@ struct RStringConstantRep {
 // representation and the string over it in one object, both made by the
 // compiler (no static constructor, no heap, the length counted at compile
 // time, so the literal's bytes are not read before the first use). It is an
-// RString wherever one is taken. The literal holds no NUL of its own.
+// RString wherever one is taken. The literal holds no NUL of its own. Copies
+// share the representation inside the object: it belongs in static storage.
 class RStringConstant : private RStringConstantRep, public RString {
   public:
     template <int size>
