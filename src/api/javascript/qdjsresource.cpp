@@ -12,9 +12,15 @@
 #include "common/utils/verbose.h"
 
 int QDJS_Res::warnlevel_ = 0;
-RString QDJS_Res::actLanguage_ = "en";
-RString QDJS_Res::defaultLanguage_ = "en";
-RString QDJS_Res::resDir_ = "$HOME/lumigate";
+namespace {
+// The settings' first values, constants over the literals: the strings start
+// over them with nothing allocated, and a setting's change replaces them.
+StringRepConst kEnglish(StringRepConst::Literal{}, "en");
+StringRepConst kResourceFolder(StringRepConst::Literal{}, "$HOME/lumigate");
+}  // namespace
+RString QDJS_Res::actLanguage_(kEnglish);
+RString QDJS_Res::defaultLanguage_(kEnglish);
+RString QDJS_Res::resDir_(kResourceFolder);
 QDJS_Res* QDJS_Res::instance_ = nullptr;
 QDMutexLock QDJS_Res::lock_;
 

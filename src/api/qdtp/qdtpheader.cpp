@@ -11,10 +11,10 @@
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
-const RString QDTP_FIELD_VERSION("Version");
-const RString QDTP_FIELD_ACTION("Action");
-const RString QDTP_FIELD_CONTENTLENGTH("ContentLength");
-const RString QDTP_FIELD_REASONCOUNT("ReasonCount");
+const RStringConstant QDTP_FIELD_VERSION("Version");
+const RStringConstant QDTP_FIELD_ACTION("Action");
+const RStringConstant QDTP_FIELD_CONTENTLENGTH("ContentLength");
+const RStringConstant QDTP_FIELD_REASONCOUNT("ReasonCount");
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
-extern const RString QDTP_FIELD_VERSION;
-extern const RString QDTP_FIELD_ACTION;
-extern const RString QDTP_FIELD_CONTENTLENGTH;
-extern const RString QDTP_FIELD_REASONCOUNT;
+extern const RStringConstant QDTP_FIELD_VERSION;
+extern const RStringConstant QDTP_FIELD_ACTION;
+extern const RStringConstant QDTP_FIELD_CONTENTLENGTH;
+extern const RStringConstant QDTP_FIELD_REASONCOUNT;
 
 // The action codes of QDTP requests.
 class QD_API_QDTP_Action {

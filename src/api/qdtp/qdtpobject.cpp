@@ -20,10 +20,10 @@
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
-const RString QDTP_TYPE_KEY("QD_API_QDTP_TYPE=");
-const RString QDTP_COUNT_KEY("Count=");
-const RString QDTP_SORTORDER_KEY("SortOrder=");
-const RString QDTP_SORTORDERSTRONG_KEY("SortOrderStrong=");
+const RStringConstant QDTP_TYPE_KEY("QD_API_QDTP_TYPE=");
+const RStringConstant QDTP_COUNT_KEY("Count=");
+const RStringConstant QDTP_SORTORDER_KEY("SortOrder=");
+const RStringConstant QDTP_SORTORDERSTRONG_KEY("SortOrderStrong=");
 
 namespace {
 

@@ -25,10 +25,10 @@ class QD_API_String;
 class QD_API_StringArray;
 
 // The type names and line keys of the wire format.
-extern const RString QDTP_TYPE_KEY;  // "QD_API_QDTP_TYPE="
-extern const RString QDTP_COUNT_KEY;
-extern const RString QDTP_SORTORDER_KEY;
-extern const RString QDTP_SORTORDERSTRONG_KEY;
+extern const RStringConstant QDTP_TYPE_KEY;  // "QD_API_QDTP_TYPE="
+extern const RStringConstant QDTP_COUNT_KEY;
+extern const RStringConstant QDTP_SORTORDER_KEY;
+extern const RStringConstant QDTP_SORTORDERSTRONG_KEY;
 
 class QDTPObject : public RefCountedMTSafe, public typedtext::WireObject {
   public:

@@ -6,7 +6,7 @@
 
 namespace {
 
-const RString SRC_ANCHOR_KEY("TAnchor=");
+const RStringConstant SRC_ANCHOR_KEY("TAnchor=");
 
 // Appends name (which ends in "=") and the value in double quotes.
 void appendQuoted(RString& html, const char* name, const RString& value) {

@@ -28,7 +28,6 @@ RString key(const RString* name) {
 }
 
 const Constants* build() {
-    AttributeNames_Init();
     auto* c = new Constants;
     c->defaultLanguage = "en";
     for (const char* code : LANGUAGE_CODES) c->languages.insert(RString(code));

@@ -11,8 +11,8 @@
 
 namespace {
 
-const RString kSelPos("SelPos");
-const RString kSelText("SelText");
+const RStringConstant kSelPos("SelPos");
+const RStringConstant kSelText("SelText");
 
 // The stored anchors of one document by kind: those of an attribute inside
 // another tag, and the others. Each carries its position as "SelPos".

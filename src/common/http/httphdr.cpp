@@ -9,32 +9,32 @@
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
-const RString HTTP_AUTHORIZATION("Authorization");
-const RString HTTP_CACHE_CONTROL("Cache-Control");
-const RString HTTP_CONNECTION("Connection");
-const RString HTTP_CONTENT_ENCODING("Content-Encoding");
-const RString HTTP_CONTENT_LENGTH("Content-length");
-const RString HTTP_CONTENT_TYPE("Content-type");
-const RString HTTP_COOKIE("Cookie");
-const RString HTTP_DATE("Date");
-const RString HTTP_EXPIRES("Expires");
-const RString HTTP_HOST("Host");
-const RString HTTP_IF_MODIFIED_SINCE("If-Modified-Since");
-const RString HTTP_LAST_MODIFIED("Last-Modified");
-const RString HTTP_LOCATION("Location");
-const RString HTTP_MIME_VERSION("MIME-Version");
-const RString HTTP_PRAGMA("Pragma");
-const RString HTTP_REFERER("Referer");
-const RString HTTP_SERVER("Server");
-const RString HTTP_STATUS("Status");
-const RString HTTP_SET_COOKIE("Set-Cookie");
-const RString HTTP_USER_AGENT("User-Agent");
-const RString HTTP_WARNING("Warning");
-const RString HTTP_WWW_AUTHENTICATE("WWW-Authenticate");
-const RString HTTP_RANGE("Range");
-const RString HTTP_CONTENT_RANGE("Content-Range");
-const RString HTTP_X_FORWARDED_FOR("X-Forwarded-For");
-const RString HTTP_FORWARDED("Forwarded");
+const RStringConstant HTTP_AUTHORIZATION("Authorization");
+const RStringConstant HTTP_CACHE_CONTROL("Cache-Control");
+const RStringConstant HTTP_CONNECTION("Connection");
+const RStringConstant HTTP_CONTENT_ENCODING("Content-Encoding");
+const RStringConstant HTTP_CONTENT_LENGTH("Content-length");
+const RStringConstant HTTP_CONTENT_TYPE("Content-type");
+const RStringConstant HTTP_COOKIE("Cookie");
+const RStringConstant HTTP_DATE("Date");
+const RStringConstant HTTP_EXPIRES("Expires");
+const RStringConstant HTTP_HOST("Host");
+const RStringConstant HTTP_IF_MODIFIED_SINCE("If-Modified-Since");
+const RStringConstant HTTP_LAST_MODIFIED("Last-Modified");
+const RStringConstant HTTP_LOCATION("Location");
+const RStringConstant HTTP_MIME_VERSION("MIME-Version");
+const RStringConstant HTTP_PRAGMA("Pragma");
+const RStringConstant HTTP_REFERER("Referer");
+const RStringConstant HTTP_SERVER("Server");
+const RStringConstant HTTP_STATUS("Status");
+const RStringConstant HTTP_SET_COOKIE("Set-Cookie");
+const RStringConstant HTTP_USER_AGENT("User-Agent");
+const RStringConstant HTTP_WARNING("Warning");
+const RStringConstant HTTP_WWW_AUTHENTICATE("WWW-Authenticate");
+const RStringConstant HTTP_RANGE("Range");
+const RStringConstant HTTP_CONTENT_RANGE("Content-Range");
+const RStringConstant HTTP_X_FORWARDED_FOR("X-Forwarded-For");
+const RStringConstant HTTP_FORWARDED("Forwarded");
 
 namespace {
 

@@ -28,32 +28,32 @@
 // The well-known field names. "Content-length" and "Content-type" are
 // spelled with a lower-case second word: they match any letter case when
 // reading, and fields set through them are written with exactly these texts.
-extern const RString HTTP_AUTHORIZATION;
-extern const RString HTTP_CACHE_CONTROL;
-extern const RString HTTP_CONNECTION;
-extern const RString HTTP_CONTENT_ENCODING;
-extern const RString HTTP_CONTENT_LENGTH;
-extern const RString HTTP_CONTENT_TYPE;
-extern const RString HTTP_COOKIE;
-extern const RString HTTP_DATE;
-extern const RString HTTP_EXPIRES;
-extern const RString HTTP_HOST;
-extern const RString HTTP_IF_MODIFIED_SINCE;
-extern const RString HTTP_LAST_MODIFIED;
-extern const RString HTTP_LOCATION;
-extern const RString HTTP_MIME_VERSION;
-extern const RString HTTP_PRAGMA;
-extern const RString HTTP_REFERER;
-extern const RString HTTP_SERVER;
-extern const RString HTTP_STATUS;
-extern const RString HTTP_SET_COOKIE;
-extern const RString HTTP_USER_AGENT;
-extern const RString HTTP_WARNING;
-extern const RString HTTP_WWW_AUTHENTICATE;
-extern const RString HTTP_RANGE;
-extern const RString HTTP_CONTENT_RANGE;
-extern const RString HTTP_X_FORWARDED_FOR;
-extern const RString HTTP_FORWARDED;
+extern const RStringConstant HTTP_AUTHORIZATION;
+extern const RStringConstant HTTP_CACHE_CONTROL;
+extern const RStringConstant HTTP_CONNECTION;
+extern const RStringConstant HTTP_CONTENT_ENCODING;
+extern const RStringConstant HTTP_CONTENT_LENGTH;
+extern const RStringConstant HTTP_CONTENT_TYPE;
+extern const RStringConstant HTTP_COOKIE;
+extern const RStringConstant HTTP_DATE;
+extern const RStringConstant HTTP_EXPIRES;
+extern const RStringConstant HTTP_HOST;
+extern const RStringConstant HTTP_IF_MODIFIED_SINCE;
+extern const RStringConstant HTTP_LAST_MODIFIED;
+extern const RStringConstant HTTP_LOCATION;
+extern const RStringConstant HTTP_MIME_VERSION;
+extern const RStringConstant HTTP_PRAGMA;
+extern const RStringConstant HTTP_REFERER;
+extern const RStringConstant HTTP_SERVER;
+extern const RStringConstant HTTP_STATUS;
+extern const RStringConstant HTTP_SET_COOKIE;
+extern const RStringConstant HTTP_USER_AGENT;
+extern const RStringConstant HTTP_WARNING;
+extern const RStringConstant HTTP_WWW_AUTHENTICATE;
+extern const RStringConstant HTTP_RANGE;
+extern const RStringConstant HTTP_CONTENT_RANGE;
+extern const RStringConstant HTTP_X_FORWARDED_FOR;
+extern const RStringConstant HTTP_FORWARDED;
 
 // The bytes as a string; a text that nearly every message carries (a usual
 // field name, version, status or reason) shares the one string of it.

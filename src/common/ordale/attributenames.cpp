@@ -1,131 +1,70 @@
 #include "common/ordale/attributenames.h"
 
-#include "common/ordale/indexterms.h"
-
 const char WORD_DELIMITERS[] = " .,\\;-():%?\"'!<>=@[]`|";
 
-const RString* NAME_ANCHOR;
-const RString* NAME_LINK;
-const RString* NAME_DOCUMENT;
-const RString* NAME_USER;
-const RString* NAME_GROUP;
-const RString* NAME_SERVER;
-const RString* NAME_OBJECTID;
-const RString* NAME_SYSTEM;
-const RString* NAME_ANONYMOUS;
-const RString* NAME_TYPE;
-const RString* NAME_DOCUMENTTYPE;
-const RString* NAME_RIGHTS;
-const RString* NAME_PARENT;
-const RString* NAME_SUBDOCS;
-const RString* NAME_TITLE;
-const RString* NAME_DESCRIPTION;
-const RString* NAME_HINT;
-const RString* NAME_UNAME;
-const RString* NAME_ACCOUNT;
-const RString* NAME_PRICE;
-const RString* NAME_UGROUP;
-const RString* NAME_USERVER;
-const RString* NAME_HOST;
-const RString* NAME_PASSWD;
-const RString* NAME_TIMECREATED;
-const RString* NAME_TIMEMODIFIED;
-const RString* NAME_REMOTEID;
-const RString* NAME_REPL;
-const RString* NAME_TIMEOPEN;
-const RString* NAME_TIMEEXPIRE;
-const RString* NAME_AUTHOR;
-const RString* NAME_NAME;
-const RString* NAME_LICENSE;
-const RString* NAME_KEYWORD;
-const RString* NAME_PATH;
-const RString* NAME_SIZE;
-const RString* SIZE_EQ;
-const RString* NAME_EQ;
-const RString* LICENSE_EQ;
-const RString* HINT_EQ;
-const RString* UNAME_EQ;
-const RString* ACCOUNT_EQ;
-const RString* PRICE_EQ;
-const RString* UGROUP_EQ;
-const RString* USERVER_EQ;
-const RString* HOST_EQ;
-const RString* GROUP_EQ;
-const RString* SERVER_EQ;
-const RString* PASSWD_EQ;
-const RString* KEYWORD_EQ;
+namespace {
+#define ATTRIBUTE_NAMES(X)               \
+    X(NAME_ANCHOR, "Anchor")             \
+    X(NAME_LINK, "Link")                 \
+    X(NAME_DOCUMENT, "Document")         \
+    X(NAME_USER, "User")                 \
+    X(NAME_GROUP, "Group")               \
+    X(NAME_SERVER, "Server")             \
+    X(NAME_OBJECTID, "ObjectID")         \
+    X(NAME_SYSTEM, "system")             \
+    X(NAME_ANONYMOUS, "anonymous")       \
+    X(NAME_TYPE, "Type")                 \
+    X(NAME_DOCUMENTTYPE, "DocumentType") \
+    X(NAME_RIGHTS, "Rights")             \
+    X(NAME_PARENT, "Parent")             \
+    X(NAME_SUBDOCS, "Subdocs")           \
+    X(NAME_TITLE, "Title")               \
+    X(NAME_DESCRIPTION, "Description")   \
+    X(NAME_HINT, "Hint")                 \
+    X(NAME_UNAME, "UName")               \
+    X(NAME_ACCOUNT, "Account")           \
+    X(NAME_PRICE, "Price")               \
+    X(NAME_UGROUP, "UGroup")             \
+    X(NAME_USERVER, "UServer")           \
+    X(NAME_HOST, "Host")                 \
+    X(NAME_PASSWD, "Passwd")             \
+    X(NAME_TIMECREATED, "TimeCreated")   \
+    X(NAME_TIMEMODIFIED, "TimeModified") \
+    X(NAME_REMOTEID, "RemoteID")         \
+    X(NAME_REPL, "Repl")                 \
+    X(NAME_TIMEOPEN, "TimeOpen")         \
+    X(NAME_TIMEEXPIRE, "TimeExpire")     \
+    X(NAME_AUTHOR, "Author")             \
+    X(NAME_NAME, "Name")                 \
+    X(NAME_LICENSE, "License")           \
+    X(NAME_KEYWORD, "Keyword")           \
+    X(NAME_PATH, "Path")                 \
+    X(NAME_SIZE, "Size")                 \
+    X(SIZE_EQ, "Size=")                  \
+    X(NAME_EQ, "Name=")                  \
+    X(LICENSE_EQ, "License=")            \
+    X(HINT_EQ, "Hint=")                  \
+    X(UNAME_EQ, "UName=")                \
+    X(ACCOUNT_EQ, "Account=")            \
+    X(PRICE_EQ, "Price=")                \
+    X(UGROUP_EQ, "UGroup=")              \
+    X(USERVER_EQ, "UServer=")            \
+    X(HOST_EQ, "Host=")                  \
+    X(GROUP_EQ, "Group=")                \
+    X(SERVER_EQ, "Server=")              \
+    X(PASSWD_EQ, "Passwd=")              \
+    X(KEYWORD_EQ, "Keyword=")
 
-int AttributeNames_Initializer::users = 0;
-int AttributeNames_Initializer::builds = 0;
+#define NAME_INDEX(name, text) name##_INDEX,
+enum : int { ATTRIBUTE_NAMES(NAME_INDEX) kCount };
+#undef NAME_INDEX
 
-AttributeNames_Initializer::AttributeNames_Initializer() {
-    if (users++ == 0) AttributeNames_Init();
-}
+#define NAME_TEXT(name, text) text,
+constexpr const char* kTexts[kCount] = {ATTRIBUTE_NAMES(NAME_TEXT)};
+#undef NAME_TEXT
+const RStringConstants<kCount> kNames(kTexts);
+}  // namespace
 
-// The constants live until the process ends.
-AttributeNames_Initializer::~AttributeNames_Initializer() {
-    --users;
-}
-
-void AttributeNames_Init() {
-    if (NAME_ANCHOR) return;
-    ++AttributeNames_Initializer::builds;
-    struct Constant {
-        const RString** target;
-        const char* text;
-    };
-    static const Constant CONSTANTS[] = {
-        {&NAME_ANCHOR, "Anchor"},
-        {&NAME_LINK, "Link"},
-        {&NAME_DOCUMENT, "Document"},
-        {&NAME_USER, "User"},
-        {&NAME_GROUP, "Group"},
-        {&NAME_SERVER, "Server"},
-        {&NAME_OBJECTID, "ObjectID"},
-        {&NAME_SYSTEM, "system"},
-        {&NAME_ANONYMOUS, "anonymous"},
-        {&NAME_TYPE, "Type"},
-        {&NAME_DOCUMENTTYPE, "DocumentType"},
-        {&NAME_RIGHTS, "Rights"},
-        {&NAME_PARENT, "Parent"},
-        {&NAME_SUBDOCS, "Subdocs"},
-        {&NAME_TITLE, "Title"},
-        {&NAME_DESCRIPTION, "Description"},
-        {&NAME_HINT, "Hint"},
-        {&NAME_UNAME, "UName"},
-        {&NAME_ACCOUNT, "Account"},
-        {&NAME_PRICE, "Price"},
-        {&NAME_UGROUP, "UGroup"},
-        {&NAME_USERVER, "UServer"},
-        {&NAME_HOST, "Host"},
-        {&NAME_PASSWD, "Passwd"},
-        {&NAME_TIMECREATED, "TimeCreated"},
-        {&NAME_TIMEMODIFIED, "TimeModified"},
-        {&NAME_REMOTEID, "RemoteID"},
-        {&NAME_REPL, "Repl"},
-        {&NAME_TIMEOPEN, "TimeOpen"},
-        {&NAME_TIMEEXPIRE, "TimeExpire"},
-        {&NAME_AUTHOR, "Author"},
-        {&NAME_NAME, "Name"},
-        {&NAME_LICENSE, "License"},
-        {&NAME_KEYWORD, "Keyword"},
-        {&NAME_PATH, "Path"},
-        {&NAME_SIZE, "Size"},
-        {&SIZE_EQ, "Size="},
-        {&NAME_EQ, "Name="},
-        {&LICENSE_EQ, "License="},
-        {&HINT_EQ, "Hint="},
-        {&UNAME_EQ, "UName="},
-        {&ACCOUNT_EQ, "Account="},
-        {&PRICE_EQ, "Price="},
-        {&UGROUP_EQ, "UGroup="},
-        {&USERVER_EQ, "UServer="},
-        {&HOST_EQ, "Host="},
-        {&GROUP_EQ, "Group="},
-        {&SERVER_EQ, "Server="},
-        {&PASSWD_EQ, "Passwd="},
-        {&KEYWORD_EQ, "Keyword="},
-    };
-    for (const Constant& c : CONSTANTS) *c.target = new RString(c.text);
-    buildIndexRegistry_();
-}
+#define NAME_DEFINE(name, text) const RString* name = &kNames[name##_INDEX];
+ATTRIBUTE_NAMES(NAME_DEFINE)
+#undef NAME_DEFINE

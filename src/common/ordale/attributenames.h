@@ -24,8 +24,8 @@ void forEachWord(const RString& text, Visit visit) {
     }
 }
 
-// Shared attribute-name constants, created once by AttributeNames_Init and
-// never freed.
+// Shared attribute-name constants, made by the compiler (constants over
+// the literals), never freed.
 extern const RString* NAME_ANCHOR;
 extern const RString* NAME_LINK;
 extern const RString* NAME_DOCUMENT;
@@ -76,19 +76,5 @@ extern const RString* GROUP_EQ;
 extern const RString* SERVER_EQ;
 extern const RString* PASSWD_EQ;
 extern const RString* KEYWORD_EQ;
-
-// Creates the constants and then the registry of indexed attributes on its
-// first call; later calls do nothing.
-void AttributeNames_Init();
-
-// Every unit that includes this header makes sure the constants exist before
-// its own static initialisation goes on, whatever the order of the units.
-struct AttributeNames_Initializer {
-    AttributeNames_Initializer();
-    ~AttributeNames_Initializer();
-    static int users;
-    static int builds;  // how often the constants were built: once
-};
-static AttributeNames_Initializer attributeNamesInitializer;
 
 #endif

@@ -11,12 +11,6 @@
 
 namespace {
 
-FieldFilterList* languageFilters = nullptr;
-
-struct Initialiser {
-    Initialiser() { FMultiLanguageText_Init(); }
-} initialiser;
-
 bool isAscii(const char* word, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (static_cast<unsigned char>(word[i]) >= 128) return false;
@@ -92,41 +86,48 @@ int FieldType::IndexPrepValue(const RString& value, SortedArray<RString>& terms)
     return terms.count();
 }
 
-void FMultiLanguageText_Init() {
-    if (languageFilters) return;
-    if (verboseFlag) std::fprintf(stderr, "FMultiLanguageText_Init::FMultiLanguageText_Init\n");
-    languageFilters = new FieldFilterList[LANG_COUNT];
+namespace {
+
+// The per-language filter lists, one for each of the numbered languages.
+FieldFilterList* makeLanguageFilters() {
+    auto* lists = new FieldFilterList[LANG_COUNT];
     FieldFilterPtr lowerAscii(new SGMLISOToLowerASCIIFilter);
     FieldFilterPtr toIso(new SGMLToISOFilter);
     for (int i = 0; i < LANG_COUNT; ++i) {
         if (i == 6) {
-            languageFilters[i].append(toIso);
+            lists[i].append(toIso);
         } else if (i == 7) {
-            languageFilters[i].append(toIso);
-            languageFilters[i].append(FieldFilterPtr(new ASCIILowerFilter));
+            lists[i].append(toIso);
+            lists[i].append(FieldFilterPtr(new ASCIILowerFilter));
         } else {
-            languageFilters[i].append(lowerAscii);
+            lists[i].append(lowerAscii);
         }
     }
+    return lists;
 }
+
+// Made on the first call, from any thread; never freed.
+FieldFilterList* languageFilters() {
+    static FieldFilterList* const lists = makeLanguageFilters();
+    return lists;
+}
+
+}  // namespace
 
 void FMultiLanguageText::addFilter(int languageNumber, const FieldFilterPtr& filter) {
     QD_ASSERT(languageNumber >= 0 && languageNumber < LANG_COUNT,
               "FMultiLanguageText::addFilter(): invalid language");
-    FMultiLanguageText_Init();
-    languageFilters[languageNumber].append(filter);
+    languageFilters()[languageNumber].append(filter);
 }
 
 void FMultiLanguageText::setFilters(int languageNumber, const FieldFilterList& filters) {
     QD_ASSERT(languageNumber >= 0 && languageNumber < LANG_COUNT,
               "FMultiLanguageText::setFilters(): invalid language");
-    FMultiLanguageText_Init();
-    languageFilters[languageNumber] = filters;
+    languageFilters()[languageNumber] = filters;
 }
 
 const FieldFilterList& FMultiLanguageText::filters(int languageNumber) {
-    FMultiLanguageText_Init();
-    return languageFilters[languageNumber];
+    return languageFilters()[languageNumber];
 }
 
 int FMultiLanguageText::IndexPrepValue(const RString& value, SortedArray<RString>& terms) const {

@@ -80,7 +80,4 @@ class FMultiLanguageText : public FieldType {
     RString name_;
 };
 
-// Builds the nine per-language filter lists once.
-void FMultiLanguageText_Init();
-
 #endif

@@ -7,9 +7,6 @@
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
-SortedArray<RString>* INDEXED_ATTRIBUTES = nullptr;
-SortedArray<FieldTypeRef>* FIELD_TYPES = nullptr;
-
 namespace {
 
 RString transliterated(const RString& value) {
@@ -186,17 +183,15 @@ class HintField : public NamedField {
     }
 };
 
-}  // namespace
-
-void buildIndexRegistry_() {
-    INDEXED_ATTRIBUTES = new SortedArray<RString>;
+// The registry's contents; made once, by the first caller of indexRegistry.
+const IndexRegistry* buildIndexRegistry() {
+    auto* registry = new IndexRegistry;
     for (const RString* name :
          {NAME_HINT, NAME_UNAME, NAME_UGROUP, NAME_DESCRIPTION, NAME_USERVER, NAME_HOST, NAME_GROUP,
           NAME_TITLE, NAME_NAME, NAME_TIMECREATED, NAME_TIMEMODIFIED, NAME_REMOTEID, NAME_REPL,
           NAME_AUTHOR, NAME_KEYWORD})
-        INDEXED_ATTRIBUTES->insert(*name);
+        registry->attributes.insert(*name);
 
-    FIELD_TYPES = new SortedArray<FieldTypeRef>;
     const FieldType* types[] = {
         new AuthorField,
         new HintField,
@@ -214,13 +209,22 @@ void buildIndexRegistry_() {
         new FMultiLanguageText(*NAME_TITLE),
         new FMultiLanguageText(*NAME_DESCRIPTION),
     };
-    for (const FieldType* type : types) FIELD_TYPES->insert(FieldTypeRef{type});
+    for (const FieldType* type : types) registry->types.insert(FieldTypeRef{type});
+    return registry;
+}
+
+}  // namespace
+
+const IndexRegistry& indexRegistry() {
+    static const IndexRegistry* const registry = buildIndexRegistry();
+    return *registry;
 }
 
 const FieldType* fieldTypeOf(const RString& attribute) {
+    const IndexRegistry& registry = indexRegistry();
     int index = 0;
-    if (!INDEXED_ATTRIBUTES || !INDEXED_ATTRIBUTES->find(attribute, index)) return nullptr;
-    return (*FIELD_TYPES)[index].type;
+    if (!registry.attributes.find(attribute, index)) return nullptr;
+    return registry.types[index].type;
 }
 
 int indexPrepValue(const RString& attribute, const RString& value, SortedArray<RString>& terms) {

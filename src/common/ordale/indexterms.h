@@ -18,11 +18,14 @@ struct FieldTypeRef {
     }
 };
 
-// The indexed attributes and their field types: position i of FIELD_TYPES
-// belongs to the name at position i of INDEXED_ATTRIBUTES. Built by
-// AttributeNames_Init, never freed.
-extern SortedArray<RString>* INDEXED_ATTRIBUTES;
-extern SortedArray<FieldTypeRef>* FIELD_TYPES;
+// The indexed attributes and their field types: position i of types
+// belongs to the name at position i of attributes. Built on the first call,
+// from any thread, and never freed.
+struct IndexRegistry {
+    SortedArray<RString> attributes;
+    SortedArray<FieldTypeRef> types;
+};
+const IndexRegistry& indexRegistry();
 
 // The field type of an indexed attribute, or null.
 const FieldType* fieldTypeOf(const RString& attribute);
@@ -34,8 +37,5 @@ int indexPrepValue(const RString& attribute, const RString& value, SortedArray<R
 // The terms of all non-empty values; terms is emptied first.
 int indexPrepValues(const RString& attribute, const Array<RString>& values,
                     SortedArray<RString>& terms);
-
-// Fills the registry; the last step of AttributeNames_Init.
-void buildIndexRegistry_();
 
 #endif

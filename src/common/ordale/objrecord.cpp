@@ -2,34 +2,34 @@
 
 #include "common/utils/environ.h"
 
-const RString OBJECTID_KEY("ObjectID=");
-const RString GOID_KEY("GOid=");
-const RString PROTOCOL_KEY("Protocol=");
-const RString HOST_KEY("Host=");
-const RString PORT_KEY("Port=");
-const RString GOPHERTYPE_KEY("GopherType=");
-const RString POSITION_KEY("Position=");
-const RString PATH_KEY("Path=");
-const RString NAME_KEY("Name=");
-const RString AUTHOR_KEY("Author=");
-const RString TIMECREATED_KEY("TimeCreated=");
-const RString TIMEMODIFIED_KEY("TimeModified=");
-const RString TIMEOPEN_KEY("TimeOpen=");
-const RString TIMEEXPIRE_KEY("TimeExpire=");
-const RString DOCUMENTTYPE_KEY("DocumentType=");
-const RString COLLECTIONTYPE_KEY("CollectionType=");
-const RString TYPE_KEY("Type=");
-const RString TITLE_KEY("Title=");
-const RString HINT_KEY("Hint=");
-const RString KEYWORD_KEY("Keyword=");
-const RString TITLE_DOT("Title.");
-const RString GER_KEY("ger=");
-const RString ENG_KEY("eng=");
-const RString LINK_VALUE("Link");
-const RString ANCHOR_VALUE("Anchor");
-const RString DOCUMENT_VALUE("Document");
-const RString COLLECTION_VALUE("collection");
-const RString CLUSTER_VALUE("Cluster");
+const RStringConstant OBJECTID_KEY("ObjectID=");
+const RStringConstant GOID_KEY("GOid=");
+const RStringConstant PROTOCOL_KEY("Protocol=");
+const RStringConstant HOST_KEY("Host=");
+const RStringConstant PORT_KEY("Port=");
+const RStringConstant GOPHERTYPE_KEY("GopherType=");
+const RStringConstant POSITION_KEY("Position=");
+const RStringConstant PATH_KEY("Path=");
+const RStringConstant NAME_KEY("Name=");
+const RStringConstant AUTHOR_KEY("Author=");
+const RStringConstant TIMECREATED_KEY("TimeCreated=");
+const RStringConstant TIMEMODIFIED_KEY("TimeModified=");
+const RStringConstant TIMEOPEN_KEY("TimeOpen=");
+const RStringConstant TIMEEXPIRE_KEY("TimeExpire=");
+const RStringConstant DOCUMENTTYPE_KEY("DocumentType=");
+const RStringConstant COLLECTIONTYPE_KEY("CollectionType=");
+const RStringConstant TYPE_KEY("Type=");
+const RStringConstant TITLE_KEY("Title=");
+const RStringConstant HINT_KEY("Hint=");
+const RStringConstant KEYWORD_KEY("Keyword=");
+const RStringConstant TITLE_DOT("Title.");
+const RStringConstant GER_KEY("ger=");
+const RStringConstant ENG_KEY("eng=");
+const RStringConstant LINK_VALUE("Link");
+const RStringConstant ANCHOR_VALUE("Anchor");
+const RStringConstant DOCUMENT_VALUE("Document");
+const RStringConstant COLLECTION_VALUE("collection");
+const RStringConstant CLUSTER_VALUE("Cluster");
 
 namespace {
 

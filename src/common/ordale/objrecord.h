@@ -9,34 +9,34 @@
 // value; an attribute with several values has several lines. A key is the
 // attribute name followed by "=", compared byte for byte.
 
-extern const RString OBJECTID_KEY;
-extern const RString GOID_KEY;
-extern const RString PROTOCOL_KEY;
-extern const RString HOST_KEY;
-extern const RString PORT_KEY;
-extern const RString GOPHERTYPE_KEY;
-extern const RString POSITION_KEY;
-extern const RString PATH_KEY;
-extern const RString NAME_KEY;
-extern const RString AUTHOR_KEY;
-extern const RString TIMECREATED_KEY;
-extern const RString TIMEMODIFIED_KEY;
-extern const RString TIMEOPEN_KEY;
-extern const RString TIMEEXPIRE_KEY;
-extern const RString DOCUMENTTYPE_KEY;
-extern const RString COLLECTIONTYPE_KEY;
-extern const RString TYPE_KEY;
-extern const RString TITLE_KEY;
-extern const RString HINT_KEY;
-extern const RString KEYWORD_KEY;
-extern const RString TITLE_DOT;
-extern const RString GER_KEY;
-extern const RString ENG_KEY;
-extern const RString LINK_VALUE;
-extern const RString ANCHOR_VALUE;
-extern const RString DOCUMENT_VALUE;
-extern const RString COLLECTION_VALUE;
-extern const RString CLUSTER_VALUE;
+extern const RStringConstant OBJECTID_KEY;
+extern const RStringConstant GOID_KEY;
+extern const RStringConstant PROTOCOL_KEY;
+extern const RStringConstant HOST_KEY;
+extern const RStringConstant PORT_KEY;
+extern const RStringConstant GOPHERTYPE_KEY;
+extern const RStringConstant POSITION_KEY;
+extern const RStringConstant PATH_KEY;
+extern const RStringConstant NAME_KEY;
+extern const RStringConstant AUTHOR_KEY;
+extern const RStringConstant TIMECREATED_KEY;
+extern const RStringConstant TIMEMODIFIED_KEY;
+extern const RStringConstant TIMEOPEN_KEY;
+extern const RStringConstant TIMEEXPIRE_KEY;
+extern const RStringConstant DOCUMENTTYPE_KEY;
+extern const RStringConstant COLLECTIONTYPE_KEY;
+extern const RStringConstant TYPE_KEY;
+extern const RStringConstant TITLE_KEY;
+extern const RStringConstant HINT_KEY;
+extern const RStringConstant KEYWORD_KEY;
+extern const RStringConstant TITLE_DOT;
+extern const RStringConstant GER_KEY;
+extern const RStringConstant ENG_KEY;
+extern const RStringConstant LINK_VALUE;
+extern const RStringConstant ANCHOR_VALUE;
+extern const RStringConstant DOCUMENT_VALUE;
+extern const RStringConstant COLLECTION_VALUE;
+extern const RStringConstant CLUSTER_VALUE;
 
 // The value of the first line that starts with key; false (value untouched)
 // when there is none.

@@ -86,20 +86,20 @@ bool isTwoCharacters(const char* text) {
 // The standard languages of the language numbers 0 to 8.
 const char* const PREDEFINED[] = {"en", "de", "de", "fr", "it", "es", "ko", "ja", "hu"};
 
-QDLanguage* predefinedLanguages = nullptr;
+const QDLanguage* makePredefinedLanguages() {
+    auto* languages = new QDLanguage[9];
+    for (int i = 0; i < 9; ++i) languages[i] = QDLanguage(PREDEFINED[i]);
+    return languages;
+}
 
-// Builds the predefined languages before main runs.
-struct Initialiser {
-    Initialiser() { QDLanguage_Init(); }
-} initialiser;
+// The predefined languages, made on the first call, from any thread; never
+// freed.
+const QDLanguage* predefinedLanguages() {
+    static const QDLanguage* const languages = makePredefinedLanguages();
+    return languages;
+}
 
 }  // namespace
-
-void QDLanguage_Init() {
-    if (predefinedLanguages) return;
-    predefinedLanguages = new QDLanguage[9];
-    for (int i = 0; i < 9; ++i) predefinedLanguages[i] = QDLanguage(PREDEFINED[i]);
-}
 
 QDLanguage::QDLanguage(const char* text) {
     if (isValid(text)) code_ = canonicalCode(text);
@@ -123,9 +123,8 @@ RString QDLanguage::canonical(const char* text) {
 }
 
 QDLanguage QDLanguage::predefined(int languageNumber) {
-    QDLanguage_Init();
     if (languageNumber < 0 || languageNumber > 8) return QDLanguage();
-    return predefinedLanguages[languageNumber];
+    return predefinedLanguages()[languageNumber];
 }
 
 namespace {

@@ -37,11 +37,6 @@ class QDLanguage {
     RString code_;
 };
 
-// Builds the language table and the predefined languages once; later calls
-// do nothing. Units that construct languages during static initialisation
-// call it first.
-void QDLanguage_Init();
-
 // A sorted set of languages, each once, read from lists of codes separated
 // by blanks, tabs and commas; invalid codes are skipped.
 class QDLanguageArray : public SortedArray<QDLanguage> {

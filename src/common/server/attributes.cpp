@@ -7,14 +7,14 @@
 
 namespace {
 
-const RString kTType("TType");
-const RString kTitle("Title");
-const RString kName("Name");
-const RString kAuthor("Author");
-const RString kAccount("Account");
-const RString kPath("Path");
-const RString kTimeModified("TimeModified");
-const RString kSelPos("SelPos");
+const RStringConstant kTType("TType");
+const RStringConstant kTitle("Title");
+const RStringConstant kName("Name");
+const RStringConstant kAuthor("Author");
+const RStringConstant kAccount("Account");
+const RStringConstant kPath("Path");
+const RStringConstant kTimeModified("TimeModified");
+const RStringConstant kSelPos("SelPos");
 
 // The name lists, each sorted by strcmp so that membership is a binary
 // search.

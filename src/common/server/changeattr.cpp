@@ -10,9 +10,9 @@
 
 namespace {
 
-const RString NAME("Name");
-const RString PATH("Path");
-const RString AUTHOR("Author");
+const RStringConstant NAME("Name");
+const RStringConstant PATH("Path");
+const RStringConstant AUTHOR("Author");
 
 // The first protocol version that knows the versioned and the time-keeping
 // modify requests.

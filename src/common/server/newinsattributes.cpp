@@ -9,7 +9,7 @@
 
 namespace {
 
-const RString TITLE("Title");
+const RStringConstant TITLE("Title");
 
 bool knownLanguage(const RString& code) {
     return EditConst::languages().contains(code);

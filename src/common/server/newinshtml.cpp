@@ -41,7 +41,7 @@ enum Code {
 // The document counts as this share of one anchor's progress per anchor.
 constexpr float DOCUMENT_WEIGHT = 0.3f;
 
-const RString TITLE("Title");
+const RStringConstant TITLE("Title");
 // The attributes that the stored HTML carried: they go before an update.
 const char* const HTML_ATTRIBUTES[] = {"Body",  "BodyOffset", "BodyType", "FrameTarget",
                                        "Vhtml", "HTTPEquiv",  "Meta"};

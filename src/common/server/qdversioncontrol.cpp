@@ -45,8 +45,8 @@ enum Code {
     REVERTING = 28,
 };
 
-const RString VERSION_KEY("QD_Version=");
-const RString EXPERIMENTAL("experimental");
+const RStringConstant VERSION_KEY("QD_Version=");
+const RStringConstant EXPERIMENTAL("experimental");
 
 RString cat(const char* text, const RString& value) {
     RString out(text);

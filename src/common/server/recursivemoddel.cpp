@@ -35,8 +35,8 @@ enum Code {
     MET_AGAIN = 14,
 };
 
-const RString ANCHOR("Anchor");
-const RString COLLECTION("collection");
+const RStringConstant ANCHOR("Anchor");
+const RStringConstant COLLECTION("collection");
 
 bool isRemote(const RString& record) {
     return !recordValue(record, "RemoteID=").isEmpty() || !recordValue(record, "Serv=").isEmpty();

@@ -14,7 +14,9 @@ void stubWarning(int code);
 // Reasons of one module: source number and name filled in.
 class ReasonSource {
   public:
-    ReasonSource(int source, const char* name) : source_(source), name_(name) {}
+    // Holds the name as given (a literal): a unit's reasons at namespace
+    // scope cost no heap and no exit registration.
+    constexpr ReasonSource(int source, const char* name) : source_(source), name_(name) {}
     // Always false, so that callers can return it.
     bool error(int code) const;
     bool error(int code, const RString& quote) const;
@@ -24,7 +26,7 @@ class ReasonSource {
 
   private:
     int source_;
-    RString name_;
+    const char* name_;
 };
 
 #endif

@@ -17,11 +17,11 @@ namespace {
 
 typedef std::string_view Text;
 
-const RString kSourceName("URI");
-const RString kHttp("http");
-const RString kHttps("https");
-const RString kOrdale("ordale");
-const RString kMailto("mailto");
+const RStringConstant kSourceName("URI");
+const RStringConstant kHttp("http");
+const RStringConstant kHttps("https");
+const RStringConstant kOrdale("ordale");
+const RStringConstant kMailto("mailto");
 
 // Character classes, one bit each, indexed by the unsigned byte.
 enum : uint16_t {

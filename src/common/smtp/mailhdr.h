@@ -5,17 +5,17 @@
 
 #include "common/utils/str.h"
 
-extern const RString MAIL_BCC;
-extern const RString MAIL_CC;
-extern const RString MAIL_CONTENT_DESCRIPTION;
-extern const RString MAIL_CONTENT_TRANSFER_ENCODING;
-extern const RString MAIL_CONTENT_TYPE;
-extern const RString MAIL_FROM;
-extern const RString MAIL_MIME_VERSION;
-extern const RString MAIL_ORGANIZATION;
-extern const RString MAIL_REPLY_TO;
-extern const RString MAIL_SUBJECT;
-extern const RString MAIL_TO;
-extern const RString MAIL_X_MAILER;
+extern const RStringConstant MAIL_BCC;
+extern const RStringConstant MAIL_CC;
+extern const RStringConstant MAIL_CONTENT_DESCRIPTION;
+extern const RStringConstant MAIL_CONTENT_TRANSFER_ENCODING;
+extern const RStringConstant MAIL_CONTENT_TYPE;
+extern const RStringConstant MAIL_FROM;
+extern const RStringConstant MAIL_MIME_VERSION;
+extern const RStringConstant MAIL_ORGANIZATION;
+extern const RStringConstant MAIL_REPLY_TO;
+extern const RStringConstant MAIL_SUBJECT;
+extern const RStringConstant MAIL_TO;
+extern const RStringConstant MAIL_X_MAILER;
 
 #endif

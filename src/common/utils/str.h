@@ -251,9 +251,82 @@ class StringRepConst : public StringRepBase {
         count_ = 2;
         constant_ = true;
     }
+    // The same over size constant bytes, the last of them the NUL.
+    struct Borrowed {};
+    constexpr StringRepConst(Borrowed, const char* bytes, int size)
+        : StringRepBase(OBuffer::Borrowed{}, bytes, size) {
+        count_ = 2;
+        constant_ = true;
+    }
 };
 
 constexpr RString::RString(StringRepConst& constant) : rep_(&constant) {}
+
+// The representation of an RStringConstant, as a base made before and
+// ended after the string over it.
+struct RStringConstantRep {
+    template <int size>
+    constexpr explicit RStringConstantRep(const char (&text)[size])
+        : rep(StringRepConst::Literal{}, text) {}
+    constexpr RStringConstantRep(const char* bytes, int size)
+        : rep(StringRepConst::Borrowed{}, bytes, size) {}
+
+    mutable StringRepConst rep;
+};
+
+// A string constant over a literal, for namespace scope: the constant
+// representation and the string over it in one object, both made by the
+// compiler (no static constructor, no heap, the length counted at compile
+// time, so the literal's bytes are not read before the first use). It is an
+// RString wherever one is taken. The literal holds no NUL of its own. Copies
+// share the representation inside the object: it belongs in static storage.
+class RStringConstant : private RStringConstantRep, public RString {
+  public:
+    template <int size>
+    constexpr explicit RStringConstant(const char (&text)[size])
+        : RStringConstantRep(text), RString(rep) {}
+    RStringConstant(const RStringConstant&) = delete;
+    RStringConstant& operator=(const RStringConstant&) = delete;
+
+  private:
+    template <int count>
+    friend class RStringConstants;
+    // Over a text whose length the compiler counts.
+    constexpr RStringConstant(const char* text, int sizeWithNul)
+        : RStringConstantRep(text, sizeWithNul), RString(rep) {}
+};
+
+// A table of string constants over literals, for namespace scope, when a
+// unit has many: made by the compiler like RStringConstant, and never
+// destroyed, so that the table costs one exit registration and nothing at
+// exit, and a static destructor anywhere may still read it.
+template <int count>
+class RStringConstants {
+  public:
+    constexpr explicit RStringConstants(const char* const (&texts)[count])
+        : RStringConstants(texts, std::make_integer_sequence<int, count>{}) {}
+    // Leaves the constants alone: they own nothing.
+    ~RStringConstants() {}
+    RStringConstants(const RStringConstants&) = delete;
+    RStringConstants& operator=(const RStringConstants&) = delete;
+
+    constexpr const RString& operator[](int index) const { return texts_[index]; }
+
+  private:
+    static constexpr int sizeWithNul(const char* text) {
+        int size = 1;
+        while (text[size - 1] != '\0') ++size;
+        return size;
+    }
+    template <int... index>
+    constexpr RStringConstants(const char* const (&texts)[count],
+                               std::integer_sequence<int, index...>)
+        : texts_{RStringConstant(texts[index], sizeWithNul(texts[index]))...} {}
+
+    union {
+        RStringConstant texts_[count];
+    };
+};
 
 // The default, moving and move-assigning members are inline: strings are
 // made empty and moved all the time, and each is a pointer's copy.

@@ -6,7 +6,7 @@
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
 
-const RString kQdmHeader("Quendle Meta Information/1.0\n\n");
+const RStringConstant kQdmHeader("Quendle Meta Information/1.0\n\n");
 
 namespace {
 

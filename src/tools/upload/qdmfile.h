@@ -9,7 +9,7 @@
 // an empty line, then object records (name=value lines), several records
 // separated by an empty line. A nil archive means the disk; otherwise the
 // file is an entry of the archive, relative to its current directory.
-extern const RString kQdmHeader;
+extern const RStringConstant kQdmHeader;
 
 // The text after the header; false (text unchanged) when the file is
 // missing, unreadable or does not begin with the header. CR LF reads as LF.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ordale/indexterms.h"
@@ -18,6 +20,33 @@ std::vector<std::string> termsOf(const char* attribute, const char* value) {
 using Terms = std::vector<std::string>;
 
 }  // namespace
+
+// The first test of the file, so that its two threads make the first use of
+// the registry and of the language filters, which are built then.
+TEST(IndexTerms, RegistryBuiltOnFirstUseFromTwoThreadsIsOne) {
+    const IndexRegistry* seen[2] = {nullptr, nullptr};
+    std::vector<std::string> titles[2];
+    std::atomic<int> ready{0};
+    auto use = [&](int i) {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        seen[i] = &indexRegistry();
+        SortedArray<RString> terms;
+        indexPrepValue("Title", "ge:Haus Stadt", terms);
+        for (int k = 0; k < terms.count(); ++k) titles[i].push_back(terms[k].c_str());
+    };
+    std::thread first(use, 0);
+    std::thread second(use, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], &indexRegistry());
+    EXPECT_EQ(seen[0]->attributes.count(), 15);
+    EXPECT_EQ(seen[0]->types.count(), 15);
+    EXPECT_EQ(titles[0], (Terms{"gehaus", "gestadt"}));
+    EXPECT_EQ(titles[1], titles[0]);
+}
 
 TEST(FieldFilters, AsciiLowerKeepsNonAsciiWords) {
     ASCIILowerFilter filter;
@@ -67,12 +96,12 @@ TEST(MultiLanguageText, PrefixSelectsTheFilterList) {
 }
 
 TEST(IndexTerms, RegistryHoldsFifteenAttributesInByteOrder) {
-    ASSERT_EQ(INDEXED_ATTRIBUTES->count(), 15);
-    ASSERT_EQ(FIELD_TYPES->count(), 15);
-    EXPECT_EQ((*INDEXED_ATTRIBUTES)[0], "Author");
-    EXPECT_EQ((*INDEXED_ATTRIBUTES)[14], "UServer");
-    for (int i = 0; i < 15; ++i)
-        EXPECT_EQ((*FIELD_TYPES)[i].type->name(), (*INDEXED_ATTRIBUTES)[i]);
+    const IndexRegistry& registry = indexRegistry();
+    ASSERT_EQ(registry.attributes.count(), 15);
+    ASSERT_EQ(registry.types.count(), 15);
+    EXPECT_EQ(registry.attributes[0], "Author");
+    EXPECT_EQ(registry.attributes[14], "UServer");
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(registry.types[i].type->name(), registry.attributes[i]);
     EXPECT_EQ(fieldTypeOf("TimeModified")->indexName(), "TimeCreated");
     for (const char* name : {"UName", "UGroup", "UServer", "Group", "Host", "RemoteID"})
         EXPECT_EQ(fieldTypeOf(name)->indexName(), "UName") << name;
@@ -138,13 +167,13 @@ TEST(IndexTerms, ValuesReplaceTheSetsContents) {
     EXPECT_EQ(terms.count(), 0);
 }
 
-TEST(AttributeNames, BuiltOnceWithTheirTexts) {
-    EXPECT_EQ(AttributeNames_Initializer::builds, 1);
+TEST(AttributeNames, ConstantsWithTheirTexts) {
     EXPECT_EQ(*NAME_DOCUMENTTYPE, "DocumentType");
+    EXPECT_EQ(NAME_DOCUMENTTYPE->length(), 12);
     EXPECT_EQ(*NAME_SYSTEM, "system");
     EXPECT_EQ(*KEYWORD_EQ, "Keyword=");
-    AttributeNames_Init();
-    EXPECT_EQ(AttributeNames_Initializer::builds, 1);
+    EXPECT_EQ(*NAME_ANCHOR, "Anchor");  // the first of the list
+    EXPECT_EQ(*NAME_SIZE, "Size");      // the last name before the "=" forms
 
     std::vector<std::string> words;
     forEachWord("a.b,c;d\te", [&](const RString& w) { words.push_back(w.c_str()); });

@@ -413,3 +413,65 @@ TEST(RString, MovingLeavesAnEmptyString) {
     out << RString("x\0y", 3);
     EXPECT_EQ(out.str(), std::string("x\0y", 3));
 }
+
+namespace {
+const RStringConstant kConstantText("constant text");
+const RStringConstant kEmptyConstant("");
+}  // namespace
+
+TEST(RStringConstant, IsAStringOverItsLiteral) {
+    EXPECT_EQ(kConstantText.length(), 13);
+    EXPECT_STREQ(kConstantText.c_str(), "constant text");
+    EXPECT_EQ(kConstantText, RString("constant text"));
+    EXPECT_LT(kConstantText, RString("constant texu"));
+    EXPECT_EQ(kEmptyConstant.length(), 0);
+    EXPECT_TRUE(kEmptyConstant.isEmpty());
+    EXPECT_EQ(kEmptyConstant, RString());
+}
+
+TEST(RStringConstant, CopiesShareItAndAChangeCopiesFirst) {
+    RString copy = kConstantText;
+    EXPECT_EQ(copy.c_str(), kConstantText.c_str());  // shared, not copied
+    copy += '!';
+    EXPECT_EQ(copy, "constant text!");
+    EXPECT_EQ(kConstantText, "constant text");
+    RString other = kConstantText;
+    other.toUpper();
+    EXPECT_EQ(other, "CONSTANT TEXT");
+    EXPECT_EQ(kConstantText, "constant text");
+    RString assigned("x");
+    assigned = kConstantText;
+    EXPECT_EQ(assigned, kConstantText);
+}
+
+namespace {
+constexpr const char* kTableTexts[] = {"first", "", "third row"};
+const RStringConstants<3> kTable(kTableTexts);
+}  // namespace
+
+TEST(RStringConstants, RowsAreStringsOverTheirTexts) {
+    EXPECT_EQ(kTable[0], "first");
+    EXPECT_EQ(kTable[0].length(), 5);
+    EXPECT_EQ(kTable[0].c_str(), kTableTexts[0]);  // the literal itself
+    EXPECT_TRUE(kTable[1].isEmpty());
+    EXPECT_EQ(kTable[2], "third row");
+    EXPECT_EQ(kTable[2].length(), 9);
+    RString copy = kTable[2];
+    copy.replace('r', 'R');
+    EXPECT_EQ(copy, "thiRd Row");
+    EXPECT_EQ(kTable[2], "third row");
+}
+
+// A table that ends frees nothing: a free of a constant is caught by the
+// sanitizer build. (Copies share a row's representation, which lives in the
+// table: tables belong in static storage, where nothing outlives them.)
+TEST(RStringConstants, ATableThatEndsFreesNothing) {
+    {
+        const RStringConstants<3> table(kTableTexts);
+        RString copy = table[0];
+        copy += "!";
+        EXPECT_EQ(copy, "first!");
+        EXPECT_EQ(table[2], "third row");
+    }
+    EXPECT_EQ(kTable[0], "first");
+}

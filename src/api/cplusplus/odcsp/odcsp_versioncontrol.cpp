@@ -33,7 +33,7 @@ constexpr uint32_t WALK_RECURSIVE = 1;
 constexpr uint32_t REMOVE_PURGE = 1;
 
 const SortedArray<RString> NO_SELECTOR;
-const RString TIME_MODIFIED("TimeModified");
+const RStringConstant TIME_MODIFIED("TimeModified");
 
 // The first steps of checkOut, revert and removeVersion: the connection,
 // the option bits and the object named. False when one of them failed; its

@@ -9,8 +9,8 @@
 
 namespace {
 
-const RString AUTHOR("Author");
-const RString TIME_MODIFIED("TimeModified");
+const RStringConstant AUTHOR("Author");
+const RStringConstant TIME_MODIFIED("TimeModified");
 
 // Whether Author takes part in the change; drops it from wanted where it
 // must not or need not.

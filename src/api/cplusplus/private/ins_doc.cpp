@@ -9,10 +9,10 @@ using namespace write_names;
 
 namespace {
 
-const RString PROTOCOL("Protocol");
-const RString PORT("Port");
-const RString GOPHER_TYPE("GopherType");
-const RString SQL_STATEMENT("SQLStmt");
+const RStringConstant PROTOCOL("Protocol");
+const RStringConstant PORT("Port");
+const RStringConstant GOPHER_TYPE("GopherType");
+const RStringConstant SQL_STATEMENT("SQLStmt");
 
 // Remote protocols and the port they get when the template names none
 // (nullptr: the template must name one).

@@ -11,19 +11,19 @@ using namespace write_names;
 
 namespace {
 
-const RString PARENT("Parent");
-const RString HTML_LANGUAGE("HTML_Language");
-const RString UNAME("UName");
-const RString UGROUP("UGroup");
-const RString POSITION("Position");
-const RString DOC("Doc");
-const RString GDEST("GDest");
-const RString RDEST("RDest");
-const RString RHINT("RHint");
-const RString DEST("Dest");
-const RString HINT("Hint");
-const RString ACCESS_MODE("QD_AccessMode");
-const RString VERSION_CONTROL("VersionControl");
+const RStringConstant PARENT("Parent");
+const RStringConstant HTML_LANGUAGE("HTML_Language");
+const RStringConstant UNAME("UName");
+const RStringConstant UGROUP("UGroup");
+const RStringConstant POSITION("Position");
+const RStringConstant DOC("Doc");
+const RStringConstant GDEST("GDest");
+const RStringConstant RDEST("RDest");
+const RStringConstant RHINT("RHint");
+const RStringConstant DEST("Dest");
+const RStringConstant HINT("Hint");
+const RStringConstant ACCESS_MODE("QD_AccessMode");
+const RStringConstant VERSION_CONTROL("VersionControl");
 
 bool badNameCharacter(char c) {
     return c == '\n' || c == '\r' || c == '=';

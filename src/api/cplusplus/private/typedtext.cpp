@@ -9,13 +9,13 @@
 
 namespace typedtext {
 
-const RString kTypeString("String");
-const RString kTypeStringArray("StringArray");
-const RString kTypeObject("Object");
-const RString kTypeReason("Reason");
-const RString kTypeInteger("Integer");
-const RString kTypeObjectArray("ObjectArray");
-const RString kTypeError("Error");
+const RStringConstant kTypeString("String");
+const RStringConstant kTypeStringArray("StringArray");
+const RStringConstant kTypeObject("Object");
+const RStringConstant kTypeReason("Reason");
+const RStringConstant kTypeInteger("Integer");
+const RStringConstant kTypeObjectArray("ObjectArray");
+const RStringConstant kTypeError("Error");
 
 bool escape(RString& text) {
     const char* bytes = text.c_str();

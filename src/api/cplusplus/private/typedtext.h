@@ -107,13 +107,13 @@ void appendElements(Field& field, const List& list, bool (List::*at)(int, Elemen
 // The type names of the format, shared so that giving an object its type
 // copies no text; the objects answer isString(), setTypeString() and so on
 // for each.
-extern const RString kTypeString;
-extern const RString kTypeStringArray;
-extern const RString kTypeObject;
-extern const RString kTypeReason;
-extern const RString kTypeInteger;
-extern const RString kTypeObjectArray;
-extern const RString kTypeError;
+extern const RStringConstant kTypeString;
+extern const RStringConstant kTypeStringArray;
+extern const RStringConstant kTypeObject;
+extern const RStringConstant kTypeReason;
+extern const RStringConstant kTypeInteger;
+extern const RStringConstant kTypeObjectArray;
+extern const RStringConstant kTypeError;
 #define TYPEDTEXT_TYPES(X) \
     X(String) X(StringArray) X(Object) X(Reason) X(Integer) X(ObjectArray) X(Error)
 

@@ -10,24 +10,24 @@
 #include "common/utils/verbose.h"
 
 namespace write_names {
-const RString TYPE("Type");
-const RString TTYPE("TType");
-const RString DOCUMENT_TYPE("DocumentType");
-const RString MIME_TYPE("MimeType");
-const RString PATH("Path");
-const RString HOST("Host");
-const RString SRC("Src");
-const RString HTML_BASE("HTML_Base");
-const RString DOCUMENT("Document");
-const RString ANCHOR("Anchor");
-const RString USER("User");
-const RString GROUP("Group");
-const RString TANCHOR("TAnchor");
-const RString TEXT("text");
-const RString COLLECTION("collection");
-const RString REMOTE("Remote");
-const RString CGI("CGI");
-const RString API_INSERT("API_INSERT");
+const RStringConstant TYPE("Type");
+const RStringConstant TTYPE("TType");
+const RStringConstant DOCUMENT_TYPE("DocumentType");
+const RStringConstant MIME_TYPE("MimeType");
+const RStringConstant PATH("Path");
+const RStringConstant HOST("Host");
+const RStringConstant SRC("Src");
+const RStringConstant HTML_BASE("HTML_Base");
+const RStringConstant DOCUMENT("Document");
+const RStringConstant ANCHOR("Anchor");
+const RStringConstant USER("User");
+const RStringConstant GROUP("Group");
+const RStringConstant TANCHOR("TAnchor");
+const RStringConstant TEXT("text");
+const RStringConstant COLLECTION("collection");
+const RStringConstant REMOTE("Remote");
+const RStringConstant CGI("CGI");
+const RStringConstant API_INSERT("API_INSERT");
 }  // namespace write_names
 
 namespace {

@@ -14,27 +14,27 @@
 // Names and values of the attributes that insertion, replacement and the
 // version operations read and set.
 namespace write_names {
-extern const RString TYPE;           // "Type"
-extern const RString TTYPE;          // "TType"
-extern const RString DOCUMENT_TYPE;  // "DocumentType"
-extern const RString MIME_TYPE;      // "MimeType"
-extern const RString PATH;           // "Path"
-extern const RString HOST;           // "Host"
-extern const RString SRC;            // "Src"
-extern const RString HTML_BASE;      // "HTML_Base"
+extern const RStringConstant TYPE;           // "Type"
+extern const RStringConstant TTYPE;          // "TType"
+extern const RStringConstant DOCUMENT_TYPE;  // "DocumentType"
+extern const RStringConstant MIME_TYPE;      // "MimeType"
+extern const RStringConstant PATH;           // "Path"
+extern const RStringConstant HOST;           // "Host"
+extern const RStringConstant SRC;            // "Src"
+extern const RStringConstant HTML_BASE;      // "HTML_Base"
 // Values of Type and TType.
-extern const RString DOCUMENT;  // "Document"
-extern const RString ANCHOR;    // "Anchor"
-extern const RString USER;      // "User"
-extern const RString GROUP;     // "Group"
-extern const RString TANCHOR;   // "TAnchor"
+extern const RStringConstant DOCUMENT;  // "Document"
+extern const RStringConstant ANCHOR;    // "Anchor"
+extern const RStringConstant USER;      // "User"
+extern const RStringConstant GROUP;     // "Group"
+extern const RStringConstant TANCHOR;   // "TAnchor"
 // Values of DocumentType.
-extern const RString TEXT;        // "text"
-extern const RString COLLECTION;  // "collection"
-extern const RString REMOTE;      // "Remote"
-extern const RString CGI;         // "CGI"
+extern const RStringConstant TEXT;        // "text"
+extern const RStringConstant COLLECTION;  // "collection"
+extern const RStringConstant REMOTE;      // "Remote"
+extern const RStringConstant CGI;         // "CGI"
 // The Path of an object whose content the server is about to receive.
-extern const RString API_INSERT;  // "API_INSERT"
+extern const RStringConstant API_INSERT;  // "API_INSERT"
 }  // namespace write_names
 
 // Whether documents of this DocumentType keep their content as sent

@@ -10,7 +10,7 @@
 template <class T>
 class QD_API_Handle {
   public:
-    explicit QD_API_Handle(T* owned) : object_(owned) {}
+    constexpr explicit QD_API_Handle(T* owned) : object_(owned) {}
     QD_API_Handle(const QD_API_Handle& other) : object_(new T(*other.object_)) {}
     ~QD_API_Handle() { delete object_; }
     QD_API_Handle& operator=(const QD_API_Handle& other) {

@@ -37,6 +37,15 @@ class QD_API_String {
     explicit QD_API_String(const RString& text);
 
   private:
+    template <int count>
+    friend class QD_API_StringConstants;
+    // A view of a string constant: the handle points at it and owns
+    // nothing. Only QD_API_StringConstants makes one, in storage that is
+    // never destroyed, so the constant is never freed; its views are const,
+    // so never written. A copy of a view owns its own string, as any copy.
+    struct View {};
+    constexpr QD_API_String(View, const RString& constant);  // qd_api_stringconstants.h
+
     QD_API_Handle<RString> string_;
 };
 

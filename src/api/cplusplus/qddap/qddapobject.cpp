@@ -12,8 +12,8 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/verbose.h"
 
-const RString QDDAP_TYPE_KEY("QD_DAP_TYPE=");
-const RString QDDAP_COUNT_KEY("Count=");
+const RStringConstant QDDAP_TYPE_KEY("QD_DAP_TYPE=");
+const RStringConstant QDDAP_COUNT_KEY("Count=");
 
 namespace {
 

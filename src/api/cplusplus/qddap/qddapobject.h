@@ -24,8 +24,8 @@
 
 class ContentPrivate;
 
-extern const RString QDDAP_TYPE_KEY;   // "QD_DAP_TYPE="
-extern const RString QDDAP_COUNT_KEY;  // "Count="
+extern const RStringConstant QDDAP_TYPE_KEY;   // "QD_DAP_TYPE="
+extern const RStringConstant QDDAP_COUNT_KEY;  // "Count="
 
 class QDDAPObject : public RefCountedMTSafe, public typedtext::WireObject {
   public:

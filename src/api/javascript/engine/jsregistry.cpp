@@ -13,7 +13,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,13 +62,18 @@ struct Named {
     }
 };
 
-// Each name of the table with what it stands for, in table order: the first
-// of them in a global's scopes is the one. The engine asks the globals'
-// hooks about every name looked up on a global and not found there (the
-// names a method's body declares, too): a look-up is a hash, not a walk
-// through every name of the table.
+// Each name of the table with what it stands for, sorted by name and, for
+// one name, in table order: the first of them in a global's scopes is the
+// one. The engine asks the globals' hooks about every name looked up on a
+// global and not found there (the names a method's body declares, too): a
+// look-up is a binary search, not a walk through every name of the table.
+// One block holds them all, made when the table is given.
 struct TableNames {
-    std::unordered_map<std::string_view, std::vector<Named>> byName;
+    struct Row {
+        std::string_view name;
+        Named named;
+    };
+    std::vector<Row> rows;
     size_t longest = 0;  // a longer name is none of them, whatever it holds
 };
 
@@ -82,12 +86,17 @@ TableNames& tableNames() {
 // in an entry: the others could never be the one.
 void indexTable(const Registration* table, size_t count) {
     TableNames& names = tableNames();
+    std::vector<TableNames::Row>& rows = names.rows;
+    size_t total = 0;
+    for (const Registration* entry = table; entry != table + count; ++entry) {
+        for (const JSFunctionSpec* spec = entry->functions; spec && spec->name; ++spec) ++total;
+        total += 2;
+    }
+    rows.reserve(total);
     for (const Registration* entry = table; entry != table + count; ++entry) {
         const auto add = [&](const Named& named) {
-            const std::string_view name = named.name();
-            std::vector<Named>& standsFor = names.byName[name];
-            if (standsFor.empty() || standsFor.back().entry != entry) standsFor.push_back(named);
-            names.longest = std::max(names.longest, name.size());
+            rows.push_back({named.name(), named});
+            names.longest = std::max(names.longest, rows.back().name.size());
         };
         for (const JSFunctionSpec* spec = entry->functions; spec && spec->name; ++spec) {
             if (!spec->name.isSymbol()) add({entry, spec});
@@ -95,6 +104,15 @@ void indexTable(const Registration* table, size_t count) {
         if (entry->standardClassMade) add({entry, nullptr, true});
         if (entry->globalName) add({entry, nullptr});
     }
+    // Stable: a name's rows keep their table order, and an entry's rows of
+    // one name stay next to each other, the first of them first.
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const TableNames::Row& a, const TableNames::Row& b) { return a.name < b.name; });
+    const auto sameNameAndEntry = [](const TableNames::Row& a, const TableNames::Row& b) {
+        return a.name == b.name && a.named.entry == b.named.entry;
+    };
+    rows.erase(std::unique(rows.begin(), rows.end(), sameNameAndEntry), rows.end());
 }
 
 // The characters of a name; false when they cannot be those of a name of
@@ -127,10 +145,11 @@ const Named* namedBy(jsid id, JSObject* global) {
     std::string spare;
     std::string_view text;
     if (!nameText(id, names.longest, spare, text)) return nullptr;
-    const auto found = names.byName.find(text);
-    if (found == names.byName.end()) return nullptr;
-    for (const Named& named : found->second) {
-        if (!global || inScope(*named.entry, global)) return &named;
+    const auto first = std::lower_bound(
+        names.rows.begin(), names.rows.end(), text,
+        [](const TableNames::Row& row, std::string_view name) { return row.name < name; });
+    for (auto row = first; row != names.rows.end() && row->name == text; ++row) {
+        if (!global || inScope(*row->named.entry, global)) return &row->named;
     }
     return nullptr;
 }

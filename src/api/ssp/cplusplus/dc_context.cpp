@@ -224,7 +224,7 @@ ErrorPrivate DC_API_Private::read(const RString& identifier, const RString& vers
     QD_API_object_In in;
     in.objectIdentifier = QD_API_String(identifier);
     if (version.length() != 0) in.version = QD_API_String(version);
-    in.attributeSelector = dc_computedAttributes;
+    in.attributeSelector = dc_computedAttributes();
     const QD_API_object_Out out = connection().object(in);
     ErrorPrivate errors = out.error.impl_();
     if (errors.error()) {

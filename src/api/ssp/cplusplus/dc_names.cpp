@@ -1,39 +1,58 @@
 #include "api/ssp/cplusplus/dc_names.h"
 
-// The texts live in one array of constant representations over the
-// literals, and every RString constant is made over its row by the
-// compiler: no static constructor, no heap. Only the QD_API_String forms are
-// made by this unit's static initialiser, in the order of the list. No
-// static initialiser elsewhere reads them.
+#include "api/cplusplus/public/qd_api_stringconstants.h"
+
+// Every constant of this unit is made by the compiler: no static
+// constructor, no heap. The RStrings are a table of constants over the
+// literals, the QD_API_String forms views of its rows; neither is ever
+// freed or destroyed. The string arrays are made on first use.
 
 namespace {
-#define DC_REP_INDEX(id, literal) kRep_##id,
-enum : int { DC_NAMES_BOTH(DC_REP_INDEX) DC_NAMES_RSTRING(DC_REP_INDEX) kRepCount };
-#undef DC_REP_INDEX
+#define DC_INDEX(id, literal) k_##id,
+enum : int {
+    DC_NAMES_BOTH(DC_INDEX) kApiCount,
+    kLast_ = kApiCount - 1,
+    DC_NAMES_RSTRING(DC_INDEX) kCount
+};
+#undef DC_INDEX
 
-#define DC_REP(id, literal) StringRepConst(StringRepConst::Literal{}, literal),
-StringRepConst kReps[kRepCount] = {DC_NAMES_BOTH(DC_REP) DC_NAMES_RSTRING(DC_REP)};
-#undef DC_REP
+#define DC_TEXT(id, literal) literal,
+constexpr const char* kTexts[kCount] = {DC_NAMES_BOTH(DC_TEXT) DC_NAMES_RSTRING(DC_TEXT)};
+#undef DC_TEXT
+const RStringConstants<kCount> kStrings(kTexts);
+
+#define DC_ROW(id, literal) &kStrings[k_##id],
+constexpr const RString* kApiTexts[kApiCount] = {DC_NAMES_BOTH(DC_ROW)};
+#undef DC_ROW
+const QD_API_StringConstants<kApiCount> kApiViews(kApiTexts);
 }  // namespace
 
-#define DC_DEFINE_RSTRING(id, literal) const RString dc_##id(kReps[kRep_##id]);
+#define DC_DEFINE_RSTRING(id, literal) const RString& dc_##id = kStrings[k_##id];
 DC_NAMES_BOTH(DC_DEFINE_RSTRING)
 DC_NAMES_RSTRING(DC_DEFINE_RSTRING)
 
-#define DC_DEFINE_API(id, literal) const QD_API_String dc_api_##id(dc_##id);
+#define DC_DEFINE_API(id, literal) const QD_API_String& dc_api_##id = kApiViews[k_##id];
 DC_NAMES_BOTH(DC_DEFINE_API)
 
-namespace {
-const char* const kComputed[] = {"QD_EffectiveAccess", "QD_ExtendedAccess", "QD_UserLock",
-                                 "QD_SessionLock", nullptr};
-const char* const kComputedAndId[] = {"QD_EffectiveAccess", "QD_ExtendedAccess", "QD_UserLock",
-                                      "QD_SessionLock",     "ObjectID",          nullptr};
-const char* const kRealParentCount[] = {"QD_RealParentCount", nullptr};
-}  // namespace
+const QD_API_StringArray& dc_computedAttributes() {
+    static const char* const texts[] = {"QD_EffectiveAccess", "QD_ExtendedAccess", "QD_UserLock",
+                                        "QD_SessionLock", nullptr};
+    static const QD_API_StringArray strings(texts);
+    return strings;
+}
 
-const QD_API_StringArray dc_computedAttributes(kComputed);
-const QD_API_StringArray dc_computedAttributesAndId(kComputedAndId);
-const QD_API_StringArray dc_realParentCountOnly(kRealParentCount);
+const QD_API_StringArray& dc_computedAttributesAndId() {
+    static const char* const texts[] = {"QD_EffectiveAccess", "QD_ExtendedAccess", "QD_UserLock",
+                                        "QD_SessionLock",     "ObjectID",          nullptr};
+    static const QD_API_StringArray strings(texts);
+    return strings;
+}
+
+const QD_API_StringArray& dc_realParentCountOnly() {
+    static const char* const texts[] = {"QD_RealParentCount", nullptr};
+    static const QD_API_StringArray strings(texts);
+    return strings;
+}
 
 const char* const dc_collection = "collection";
 const char* const dc_class = "class";

@@ -209,9 +209,9 @@
     X(maxpos, "maxpos")
 
 #define DC_DECLARE_BOTH(id, literal) \
-    extern const RString dc_##id;    \
-    extern const QD_API_String dc_api_##id;
-#define DC_DECLARE_RSTRING(id, literal) extern const RString dc_##id;
+    extern const RString& dc_##id;   \
+    extern const QD_API_String& dc_api_##id;
+#define DC_DECLARE_RSTRING(id, literal) extern const RString& dc_##id;
 
 DC_NAMES_BOTH(DC_DECLARE_BOTH)
 DC_NAMES_RSTRING(DC_DECLARE_RSTRING)
@@ -219,12 +219,13 @@ DC_NAMES_RSTRING(DC_DECLARE_RSTRING)
 #undef DC_DECLARE_BOTH
 #undef DC_DECLARE_RSTRING
 
-// The access and lock attributes that the server computes for an object.
-extern const QD_API_StringArray dc_computedAttributes;
+// The access and lock attributes that the server computes for an object,
+// made on first use.
+const QD_API_StringArray& dc_computedAttributes();
 // The same and "ObjectID".
-extern const QD_API_StringArray dc_computedAttributesAndId;
+const QD_API_StringArray& dc_computedAttributesAndId();
 // {"QD_RealParentCount"}.
-extern const QD_API_StringArray dc_realParentCountOnly;
+const QD_API_StringArray& dc_realParentCountOnly();
 
 // The document type of a collection and the collection type of a class.
 extern const char* const dc_collection;

@@ -42,7 +42,7 @@ QD_API_String parentCount(DC_API_Private& api, const QD_API_Object& object,
     if (object.value(dc_api_QD_RealParentCount, count)) return count;
     QD_API_object_In in;
     in.objectIdentifier = goid;
-    in.attributeSelector = dc_realParentCountOnly;
+    in.attributeSelector = dc_realParentCountOnly();
     const QD_API_object_Out out = api.connection().object(in);
     if (!out.error.impl_().error()) out.object.value(dc_api_QD_RealParentCount, count);
     return count;
