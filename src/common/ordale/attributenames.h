@@ -24,8 +24,8 @@ void forEachWord(const RString& text, Visit visit) {
     }
 }
 
-// Shared attribute-name constants, made by the compiler (constants over
-// the literals), never freed.
+// Shared attribute-name constants: rows of one table of constants over the
+// literals, never freed.
 extern const RString* NAME_ANCHOR;
 extern const RString* NAME_LINK;
 extern const RString* NAME_DOCUMENT;

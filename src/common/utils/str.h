@@ -297,9 +297,11 @@ class RStringConstant : private RStringConstantRep, public RString {
 };
 
 // A table of string constants over literals, for namespace scope, when a
-// unit has many: made by the compiler like RStringConstant, and never
-// destroyed, so that the table costs one exit registration and nothing at
-// exit, and a static destructor anywhere may still read it.
+// unit has many: nothing allocated, the lengths counted at compile time, and
+// never destroyed, so that the table costs one exit registration and nothing
+// at exit, and a static destructor anywhere may still read it. (GCC fills
+// the rows with plain stores in the unit's static constructor: it does not
+// evaluate an array member made from a pack at compile time.)
 template <int count>
 class RStringConstants {
   public:

@@ -9,10 +9,11 @@
 constexpr QD_API_String::QD_API_String(View, const RString& constant)
     : string_(const_cast<RString*>(&constant)) {}
 
-// Views of string constants (RStringConstant) for namespace scope: made by
-// the compiler (no heap, no static constructor), never freed and never
-// destroyed, so that a static destructor anywhere may still read them at
-// the process's end. One object holds many views: one exit registration.
+// Views of string constants (RStringConstant) for namespace scope: no heap
+// (GCC fills them with plain stores in the unit's static constructor, as an
+// RStringConstants table), never freed and never destroyed, so that a
+// static destructor anywhere may still read them at the process's end. One
+// object holds many views: one exit registration.
 template <int count>
 class QD_API_StringConstants {
   public:

@@ -2,10 +2,10 @@
 
 #include "api/cplusplus/public/qd_api_stringconstants.h"
 
-// Every constant of this unit is made by the compiler: no static
-// constructor, no heap. The RStrings are a table of constants over the
-// literals, the QD_API_String forms views of its rows; neither is ever
-// freed or destroyed. The string arrays are made on first use.
+// No constant of this unit allocates: the RStrings are a table of constants
+// over the literals, the QD_API_String forms views of its rows; neither is
+// ever freed or destroyed (the static constructor only stores the rows).
+// The string arrays are made on first use.
 
 namespace {
 #define DC_INDEX(id, literal) k_##id,
