@@ -4,8 +4,9 @@ empty script: both run alternately, so that both see the same machine load,
 and the medians and minimums of the wall-clock time and of the processor time
 (user and system, every thread) are printed with their ratios to the bare
 embedding, and the median of the page faults (which the machine's load does
-not change, while the times move with it). Run it by hand on a Release
-build (bash build.sh bench):
+not change, while the times move with it); "paired" is the median of each
+run's processor time over that of the bare embedding's run in the same
+round. Run it by hand on a Release build (bash build.sh bench):
     python3 benchmarks/qdjs/startup_vs_bare.py [--phases] build/bench [runs]
 Further qdjs programs to compare (an older build, say) may follow the runs.
 With --phases every program also runs ended early by a preloaded library
@@ -87,7 +88,8 @@ finally:
 # the rest of the machine.
 print(f"{runs} runs each")
 print(f"{'program':36} {'wall median':>11} {'x bare':>6} {'wall min':>8} {'x bare':>6}"
-      f" {'cpu median':>10} {'x bare':>6} {'cpu min':>7} {'x bare':>6} {'faults':>6} {'x bare':>6}")
+      f" {'cpu median':>10} {'x bare':>6} {'cpu min':>7} {'x bare':>6} {'faults':>6} {'x bare':>6}"
+      f" {'paired':>6}")
 row = {}
 for name in programs:
     row[name] = (statistics.median(wall[name]), min(wall[name]), statistics.median(cpu[name]),
@@ -97,7 +99,10 @@ for name in programs:
                     for value, bare, width in zip(row[name], row["bare"], (11, 8, 10, 7)))
     fault_median = statistics.median(faults[name])
     cells += f" {fault_median:6.0f} {fault_median / statistics.median(faults['bare']):6.3f}"
-    print(f"{name:36}{cells}")
+    # Each run against the bare embedding's run of the same round: the median
+    # of these ratios is the least moved by the machine's drifts over a set.
+    paired = statistics.median(mine / bare for mine, bare in zip(cpu[name], cpu["bare"]))
+    print(f"{name:36}{cells} {paired:6.3f}")
 
 if phases:
     # A phase's own share is how much more its median is over the bare
