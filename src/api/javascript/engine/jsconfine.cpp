@@ -8,6 +8,7 @@
 #include <jsfriendapi.h>
 
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jslazybound.h"
 
 namespace jse {
 
@@ -47,9 +48,9 @@ const JSSecurityCallbacks securityCallbacks = {
 // Refuses every access to the object behind it. Having a security policy,
 // it also cannot be unwrapped by the engine's checked unwrapping, which is
 // what makes `caller` answer null for a function behind it.
-class DeniedWrapper final : public js::CrossCompartmentSecurityWrapper {
+class DeniedWrapper final : public LazilyBound<js::CrossCompartmentSecurityWrapper> {
   public:
-    constexpr DeniedWrapper() : js::CrossCompartmentSecurityWrapper(0) {}
+    constexpr DeniedWrapper() : LazilyBound(0) {}
     static const DeniedWrapper singleton;
 };
 

@@ -8,16 +8,18 @@
 #include <map>
 #include <memory>
 
+#include "api/javascript/engine/jslazybound.h"
+
 namespace jse {
 
 namespace {
 
 // The Proxy handler of one class's hooks: everything the hooks leave alone
 // is forwarded to the target.
-class DynamicPropertyHandler final : public js::ForwardingProxyHandler {
+class DynamicPropertyHandler final : public LazilyBound<js::ForwardingProxyHandler> {
   public:
     explicit DynamicPropertyHandler(const DynamicHooks* hooks)
-        : js::ForwardingProxyHandler(&family), hooks_(hooks) {}
+        : LazilyBound(&family), hooks_(hooks) {}
 
     JSObject* newProxy(JSContext* cx, JS::HandleObject target) const;
 
