@@ -1,18 +1,18 @@
 #ifndef QD_COMMON_DISPATCH_TIORPCBUF_H
 #define QD_COMMON_DISPATCH_TIORPCBUF_H
 
-#include <streambuf>
 #include <vector>
 
 #include "common/Dispatch/iostreamb.h"
 #include "common/Dispatch/tio.h"
+#include "common/utils/lazystreambuf.h"
 
 // The stream buffer of the RPC stream: output collects in a put area and
 // input in a get area, both exchanged with a transparent IO channel.  A
 // request is opened by a placeholder length and closed by writing the real
 // length over it; an open request is never sent, not even in part.  On input
 // it tells whether a complete request waits at the next unread byte.
-class TIOrpcbuf : public std::streambuf {
+class TIOrpcbuf : public LazilyBoundStreambuf {
   public:
     static constexpr int INITIAL_SIZE = 2032;
     // Longest request accepted from a peer; longer ones end the connection.

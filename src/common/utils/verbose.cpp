@@ -5,9 +5,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
-#include <streambuf>
 
 #include "common/utils/charset.h"
+#include "common/utils/lazystreambuf.h"
 
 int verboseFlag = 0;
 
@@ -47,7 +47,7 @@ const CharSet& statementSeparatorsAtStart = statementSeparators();
 
 // Writes straight to the switchboard's current output FILE, which the C
 // library buffers (standard error: not at all).
-class Verbose::FileBuffer : public std::streambuf {
+class Verbose::FileBuffer : public LazilyBoundStreambuf {
   public:
     explicit FileBuffer(FILE* const& output) : output_(output) {}
 
