@@ -11,10 +11,17 @@
 // is inlined or calls the library's function through the procedure linkage
 // table, which binds it only when first called. Behaviour is the library's
 // own, default arguments included.
+//
+// The destructor is defined out of line (lazystreambuf.cpp): clang would
+// otherwise bind the destructor slots of a subclass whose destructor does
+// nothing of its own straight to std::streambuf's, in the C++ library.
 
 #include <streambuf>
 
 class LazilyBoundStreambuf : public std::streambuf {
+  public:
+    ~LazilyBoundStreambuf() override;
+
   protected:
     void imbue(const std::locale& locale) override { std::streambuf::imbue(locale); }
     std::streambuf* setbuf(char_type* buffer, std::streamsize size) override {

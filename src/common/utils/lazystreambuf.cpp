@@ -1,0 +1,3 @@
+#include "common/utils/lazystreambuf.h"
+
+LazilyBoundStreambuf::~LazilyBoundStreambuf() = default;
