@@ -14,10 +14,12 @@
 // procedure linkage table, which binds it only when it is first called
 // (most never are). Behaviour is the engine's own.
 //
-// Every virtual function of js::BaseProxyHandler is here, the engine's
-// inline ones too (they are compiled into the program anyway). js::Wrapper
-// adds one, dynamicCheckedUnwrapAllowed, which is inline. Like the engine, a
-// file that includes this is compiled without run-time type information.
+// Every virtual function of js::BaseProxyHandler is here, so that no slot is
+// missed whichever engine class defines it; those the engine's headers
+// define inline need no look-up, but are forwarded all the same.
+// js::Wrapper's one addition, dynamicCheckedUnwrapAllowed, is inline. Like
+// the engine, a file that includes this is compiled without run-time type
+// information (engine/CMakeLists.txt).
 
 #include <js/Proxy.h>
 
