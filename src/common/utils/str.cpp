@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/utils/charset.h"
+#include "common/utils/constinit.h"
 #include "common/utils/qdassert.h"
 
 // ---------------------------------------------------------------------------
@@ -50,15 +51,8 @@ StringRep* StringRep::make(const char* bytes, int count, int room) {
 // ---------------------------------------------------------------------------
 // Construction and assignment
 
-const RString RString::emptyString;
-
-StringRepBase* RString::makeEmptyRep_() {
-    return new StringRepConst("");
-}
-
-void RString::initEmpty_() {
-    emptyRep_();
-}
+QD_CONSTINIT StringRepConst RString::emptyConstant_(StringRepConst::Literal{}, "");
+QD_CONSTINIT const RString RString::emptyString(emptyConstant_);
 
 RString::RString(const char* text) {
     init_(Owned, text);

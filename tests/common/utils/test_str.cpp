@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utils/constinit.h"
 #include "common/utils/str.h"
 #include "support/bytes.h"
 
@@ -446,20 +447,20 @@ TEST(RStringConstant, CopiesShareItAndAChangeCopiesFirst) {
 
 namespace {
 constexpr const char* kTableTexts[] = {"first", "", "third row"};
-const RStringConstants<3> kTable(kTableTexts);
+QD_CONSTINIT const RStringConstants<3> kTable(kTableTexts);
 }  // namespace
 
 TEST(RStringConstants, RowsAreStringsOverTheirTexts) {
-    EXPECT_EQ(kTable[0], "first");
-    EXPECT_EQ(kTable[0].length(), 5);
-    EXPECT_EQ(kTable[0].c_str(), kTableTexts[0]);  // the literal itself
-    EXPECT_TRUE(kTable[1].isEmpty());
-    EXPECT_EQ(kTable[2], "third row");
-    EXPECT_EQ(kTable[2].length(), 9);
-    RString copy = kTable[2];
+    EXPECT_EQ(kTable.at<0>(), "first");
+    EXPECT_EQ(kTable.at<0>().length(), 5);
+    EXPECT_EQ(kTable.at<0>().c_str(), kTableTexts[0]);  // the literal itself
+    EXPECT_TRUE(kTable.at<1>().isEmpty());
+    EXPECT_EQ(kTable.at<2>(), "third row");
+    EXPECT_EQ(kTable.at<2>().length(), 9);
+    RString copy = kTable.at<2>();
     copy.replace('r', 'R');
     EXPECT_EQ(copy, "thiRd Row");
-    EXPECT_EQ(kTable[2], "third row");
+    EXPECT_EQ(kTable.at<2>(), "third row");
 }
 
 // A table that ends frees nothing: a free of a constant is caught by the
@@ -468,10 +469,10 @@ TEST(RStringConstants, RowsAreStringsOverTheirTexts) {
 TEST(RStringConstants, ATableThatEndsFreesNothing) {
     {
         const RStringConstants<3> table(kTableTexts);
-        RString copy = table[0];
+        RString copy = table.at<0>();
         copy += "!";
         EXPECT_EQ(copy, "first!");
-        EXPECT_EQ(table[2], "third row");
+        EXPECT_EQ(table.at<2>(), "third row");
     }
-    EXPECT_EQ(kTable[0], "first");
+    EXPECT_EQ(kTable.at<0>(), "first");
 }
