@@ -51,8 +51,10 @@ StringRep* StringRep::make(const char* bytes, int count, int room) {
 // ---------------------------------------------------------------------------
 // Construction and assignment
 
-QD_CONSTINIT StringRepConst RString::emptyConstant_(StringRepConst::Literal{}, "");
-QD_CONSTINIT const RString RString::emptyString(emptyConstant_);
+QD_CONSTINIT RStringConstantRep RString::emptyConstant_("");
+
+RStringConstantRep::~RStringConstantRep() {}
+RStringConstant::~RStringConstant() = default;
 
 RString::RString(const char* text) {
     init_(Owned, text);

@@ -11,6 +11,7 @@
 class CharSet;
 class StringRepBase;
 class StringRepConst;
+struct RStringConstantRep;
 
 // The system's string: a byte string of known length, always followed by one
 // NUL so that c_str() can go to system calls as it is. The text may hold NUL
@@ -133,14 +134,13 @@ class RString {
     // the end of the input, and makes that the text.
     RString& getline(std::istream& in, char delimiter = '\n');
 
-    static const RString emptyString;
-
   private:
     // The one empty representation, made by the compiler (so a string made
-    // by any static constructor finds it); inline, since every default-made
-    // and moved-from string takes it.
+    // by any static constructor finds it) and never destroyed (so one that
+    // any static destructor drops finds it too); inline, since every
+    // default-made and moved-from string takes it.
     static StringRepBase* emptyRep_();
-    static StringRepConst emptyConstant_;
+    static RStringConstantRep emptyConstant_;
     void init_(Kind kind, const char* text);
     void init_(Kind kind, const char* bytes, int count);
     void init_(Kind kind, OPER oper, char* buffer, int size);
@@ -257,20 +257,21 @@ class StringRepConst : public StringRepBase {
 
 constexpr RString::RString(StringRepConst& constant) : rep_(&constant) {}
 
-inline StringRepBase* RString::emptyRep_() {
-    return &emptyConstant_;
-}
-
-// The representation of an RStringConstant, as a base made before and
-// ended after the string over it.
+// The representation of an RStringConstant, as a base made before the
+// string over it, or of other strings that start over a literal. The
+// representation owns nothing and is never destroyed, so a copy that a
+// later static destructor drops still finds it.
 struct RStringConstantRep {
     template <int size>
     constexpr explicit RStringConstantRep(const char (&text)[size])
         : rep(StringRepConst::Literal{}, text) {}
     constexpr RStringConstantRep(const char* bytes, int size)
         : rep(StringRepConst::Borrowed{}, bytes, size) {}
+    ~RStringConstantRep();  // does nothing; out of line, see ~RStringConstant
 
-    mutable StringRepConst rep;
+    union {
+        mutable StringRepConst rep;
+    };
 };
 
 // A string constant over a literal, for namespace scope: the constant
@@ -286,6 +287,10 @@ class RStringConstant : private RStringConstantRep, public RString {
         : RStringConstantRep(text), RString(rep) {}
     RStringConstant(const RStringConstant&) = delete;
     RStringConstant& operator=(const RStringConstant&) = delete;
+    // Out of line: the exit registrations of all constants call this one
+    // function, beside the strings' own code, and it only finds the
+    // representation constant.
+    ~RStringConstant();
 
   private:
     template <int count>
@@ -294,6 +299,10 @@ class RStringConstant : private RStringConstantRep, public RString {
     constexpr RStringConstant(const char* text, int sizeWithNul)
         : RStringConstantRep(text, sizeWithNul), RString(rep) {}
 };
+
+inline StringRepBase* RString::emptyRep_() {
+    return &emptyConstant_.rep;
+}
 
 // A table of string constants over literals, for namespace scope, when a
 // unit has many: made by the compiler (no static constructor but the one

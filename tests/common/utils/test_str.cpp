@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -14,8 +16,8 @@ TEST(RString, EmptyStringsShareOneRepresentation) {
     RString byDefault, fromNull(static_cast<const char*>(nullptr)), fromEmpty(""),
         fromZeroCount("abc", 0), fromNullCount(nullptr, 4);
     const char* shared = byDefault.c_str();
-    for (const RString* s : std::vector<const RString*>{&fromNull, &fromEmpty, &fromZeroCount,
-                                                        &fromNullCount, &RString::emptyString}) {
+    for (const RString* s :
+         std::vector<const RString*>{&fromNull, &fromEmpty, &fromZeroCount, &fromNullCount}) {
         EXPECT_EQ(s->length(), 0);
         EXPECT_EQ(s->c_str(), shared);
     }
@@ -475,4 +477,32 @@ TEST(RStringConstants, ATableThatEndsFreesNothing) {
         EXPECT_EQ(table.at<2>(), "third row");
     }
     EXPECT_EQ(kTable.at<0>(), "first");
+}
+
+namespace {
+// Made before the constant below, so its destructor runs after the
+// constant's at the process's end: armed, it reads its copies then and ends
+// the process with 3 if they lost their texts. The representations of the
+// constants and of the empty string are never destroyed.
+struct ReadsStringsAtExit {
+    bool armed = false;
+    RString copy;
+    RString empty;
+    ~ReadsStringsAtExit() {
+        if (!armed) return;
+        if (copy != "kept" || copy.length() != 4 || empty.length() != 0 || *empty.c_str() != 0)
+            _exit(3);
+    }
+} readsStringsAtExit;
+const RStringConstant kKept("kept");
+}  // namespace
+
+TEST(RStringConstantDeathTest, CopiesAreReadableToTheProcesssEnd) {
+    EXPECT_EXIT(
+        {
+            readsStringsAtExit.copy = kKept;
+            readsStringsAtExit.armed = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
