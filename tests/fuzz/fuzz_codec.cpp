@@ -46,7 +46,6 @@ void form(const RString& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size < 1 || size > 100000) return 0;
-    base64Init();
     const RString input(reinterpret_cast<const char*>(bytes) + 1, static_cast<int>(size - 1));
     if (bytes[0] % 2 == 0)
         base64(input);

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "api/javascript/engine/jsargs.h"
+#include "common/utils/constinit.h"
 #include "common/utils/verbose.h"
 
-AccessListPtr fileAccessList(new AccessList);
-AccessListPtr directoryAccessList(new AccessList);
+QD_CONSTINIT AccessListHolder fileAccessList;
+QD_CONSTINIT AccessListHolder directoryAccessList;
 
 namespace {
 
@@ -67,17 +68,31 @@ void AccessList::add(Set set, const RString& path) {
     while (index + 1 < list.count() && list[index + 1].startsWith(entry)) list.removeAt(index + 1);
 }
 
-bool accessGranted(const AccessListPtr& holder, AccessList::Set set, const RString& path) {
+AccessListHolder& AccessListHolder::operator=(AccessList* list) {
+    // Counted before the old one is released: installing the list held is
+    // safe.
+    RefCounted::ref(list);
+    RefCounted::unref(list_);
+    list_ = list;
+    installed_ = true;
+    return *this;
+}
+
+AccessList* AccessListHolder::get() {
+    if (!installed_) *this = new AccessList;
+    return list_;
+}
+
+bool accessGranted(AccessListHolder& holder, AccessList::Set set, const RString& path) {
     return !holder.ok() || holder->check(set, path);
 }
 
-bool transferGranted(const AccessListPtr& holder, const RString& source,
-                     const RString& destination) {
+bool transferGranted(AccessListHolder& holder, const RString& source, const RString& destination) {
     return accessGranted(holder, AccessList::READ, source) &&
            accessGranted(holder, AccessList::WRITE, destination);
 }
 
-bool accessGrantedEither(const AccessListPtr& holder, const RString& path) {
+bool accessGrantedEither(AccessListHolder& holder, const RString& path) {
     return !holder.ok() || holder->check(AccessList::READ, path) ||
            holder->check(AccessList::WRITE, path);
 }

@@ -9,9 +9,10 @@
 // nothing else is normalised ("." components and repeated '/' stay).
 //
 // Each class consults its own process-wide holder; a nil holder checks
-// nothing. Both hold an empty list (which grants nothing) when the program
-// starts; qdjs sets both to nil, so its scripts are not restricted by path.
-// A host program that wants restrictions installs lists and fills them.
+// nothing. Until a program installs a list or nil, both hold an empty list
+// (which grants nothing), made when the holder is first read; qdjs sets both
+// to nil, so its scripts are not restricted by path. A host program that
+// wants restrictions installs lists and fills them.
 
 #include <jsapi.h>
 
@@ -52,20 +53,40 @@ class AccessList : public RefCountedMTSafe {
     RString cwd_;
 };
 
-typedef SmartPtr<AccessList> AccessListPtr;
+// A process-wide holder of a class's access list, for static storage: the
+// compiler makes it and it is never destroyed, so a program that never reads
+// it pays nothing at start or at exit (the list installed last stays
+// allocated to the end). Read and set from the scripts' thread.
+class AccessListHolder {
+  public:
+    constexpr AccessListHolder() = default;
+    AccessListHolder(const AccessListHolder&) = delete;
+    AccessListHolder& operator=(const AccessListHolder&) = delete;
 
-extern AccessListPtr fileAccessList;
-extern AccessListPtr directoryAccessList;
+    // Installs the list, counted while it is held; nullptr installs nil.
+    AccessListHolder& operator=(AccessList* list);
+    // The list installed, or null for nil; before any installation, an empty
+    // list made now.
+    AccessList* get();
+    AccessList* operator->() { return get(); }
+    bool ok() { return get() != nullptr; }
+
+  private:
+    AccessList* list_ = nullptr;
+    bool installed_ = false;
+};
+
+extern AccessListHolder fileAccessList;
+extern AccessListHolder directoryAccessList;
 
 // Whether the holder lets the path pass: true when it is nil or its set
 // grants the path.
-bool accessGranted(const AccessListPtr& holder, AccessList::Set set, const RString& path);
+bool accessGranted(AccessListHolder& holder, AccessList::Set set, const RString& path);
 // Copying or moving: the read set must grant the source, the write set the
 // destination.
-bool transferGranted(const AccessListPtr& holder, const RString& source,
-                     const RString& destination);
+bool transferGranted(AccessListHolder& holder, const RString& source, const RString& destination);
 // The same when either set suffices.
-bool accessGrantedEither(const AccessListPtr& holder, const RString& path);
+bool accessGrantedEither(AccessListHolder& holder, const RString& path);
 
 // The one argument of the File and Directory constructors, copy and move: a
 // path; false after a report naming `function`.

@@ -13,14 +13,15 @@
 
 int QDJS_Res::warnlevel_ = 0;
 namespace {
-// The settings' first values, constants over the literals: the strings start
-// over them with nothing allocated, and a setting's change replaces them.
-StringRepConst kEnglish(StringRepConst::Literal{}, "en");
-StringRepConst kResourceFolder(StringRepConst::Literal{}, "$HOME/lumigate");
+// The settings' first values, constants over the literals (never
+// destroyed): the strings start over them with nothing allocated, and a
+// setting's change replaces them.
+RStringConstantRep kEnglish("en");
+RStringConstantRep kResourceFolder("$HOME/lumigate");
 }  // namespace
-RString QDJS_Res::actLanguage_(kEnglish);
-RString QDJS_Res::defaultLanguage_(kEnglish);
-RString QDJS_Res::resDir_(kResourceFolder);
+RString QDJS_Res::actLanguage_(kEnglish.rep);
+RString QDJS_Res::defaultLanguage_(kEnglish.rep);
+RString QDJS_Res::resDir_(kResourceFolder.rep);
 QDJS_Res* QDJS_Res::instance_ = nullptr;
 QDMutexLock QDJS_Res::lock_;
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "common/communication/editstub.h"
 #include "common/communication/htmlassembly.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int DEFAULT_CACHE_PORT = 4712;
 constexpr int IMAGE_HEADER_BYTES = 1024;
-const std::string CACHE_HEADER_TAG("ODHDR");
+constexpr std::string_view CACHE_HEADER_TAG("ODHDR");
 constexpr size_t MAX_CACHE_HEADER_BYTES = 16384;
 
 RString pageLocalGOid(const RString& record) {

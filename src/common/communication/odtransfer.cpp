@@ -12,7 +12,7 @@
 #include "common/utils/verbose.h"
 
 namespace {
-const QDRangeSpec kWholeDocument(0, 0, -1);
+constexpr QDRangeSpec kWholeDocument(0, 0, -1);
 }
 
 RString OdStub::referenceText(long refno) {

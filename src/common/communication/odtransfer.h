@@ -9,7 +9,7 @@
 // offsets.  The default asks for the whole document.
 struct QDRangeSpec {
     QDRangeSpec() = default;
-    QDRangeSpec(uint32_t w, int32_t b, int32_t e) : word(w), begin(b), end(e) {}
+    constexpr QDRangeSpec(uint32_t w, int32_t b, int32_t e) : word(w), begin(b), end(e) {}
     uint32_t word = 0;
     int32_t begin = 0;
     int32_t end = -1;

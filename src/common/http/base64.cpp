@@ -5,32 +5,22 @@
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const uint8_t kNotBase64 = 64;
 
+// Made by the compiler: nothing to build at start or at the first use.
 struct DecodeTable {
-    uint8_t value[256];
-    DecodeTable() {
+    uint8_t value[256] = {};
+    constexpr DecodeTable() {
         for (int i = 0; i < 256; ++i) value[i] = kNotBase64;
         for (int i = 0; i < 64; ++i)
             value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
     }
 };
 
-const DecodeTable& decodeTable() {
-    static const DecodeTable table;
-    return table;
-}
-
-struct Base64Initializer {
-    Base64Initializer() { base64Init(); }
-} base64Initializer;
+constexpr DecodeTable kDecodeTable;
 
 }  // namespace
-
-void base64Init() {
-    decodeTable();
-}
 
 RString base64Encode(const RString& text) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
@@ -58,7 +48,7 @@ RString base64Encode(const RString& text) {
 }
 
 RString base64Decode(const RString& text) {
-    const uint8_t* table = decodeTable().value;
+    const uint8_t* table = kDecodeTable.value;
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
     const int length = text.length();
     int start = 0;

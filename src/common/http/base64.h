@@ -6,9 +6,6 @@
 
 #include "common/utils/str.h"
 
-// Builds the decode table; calling it again is harmless.
-void base64Init();
-
 RString base64Encode(const RString& text);
 
 // Skips leading blanks and decodes the run of alphabet bytes that follows;

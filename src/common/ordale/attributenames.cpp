@@ -1,5 +1,7 @@
 #include "common/ordale/attributenames.h"
 
+#include "common/utils/constinit.h"
+
 const char WORD_DELIMITERS[] = " .,\\;-():%?\"'!<>=@[]`|";
 
 namespace {
@@ -62,9 +64,9 @@ enum : int { ATTRIBUTE_NAMES(NAME_INDEX) kCount };
 #define NAME_TEXT(name, text) text,
 constexpr const char* kTexts[kCount] = {ATTRIBUTE_NAMES(NAME_TEXT)};
 #undef NAME_TEXT
-const RStringConstants<kCount> kNames(kTexts);
+QD_CONSTINIT const RStringConstants<kCount> kNames(kTexts);
 }  // namespace
 
-#define NAME_DEFINE(name, text) const RString* name = &kNames[name##_INDEX];
+#define NAME_DEFINE(name, text) const RString* name = &kNames.at<name##_INDEX>();
 ATTRIBUTE_NAMES(NAME_DEFINE)
 #undef NAME_DEFINE

@@ -4,8 +4,15 @@
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 
-ABSMakerList defaultABSMakers;
-FileABSMakerPtr defaultFileABSMaker;
+ABSMakerList& defaultABSMakers() {
+    static ABSMakerList* const list = new ABSMakerList;
+    return *list;
+}
+
+FileABSMakerPtr& defaultFileABSMaker() {
+    static FileABSMakerPtr* const maker = new FileABSMakerPtr;
+    return *maker;
+}
 
 namespace {
 

@@ -73,8 +73,11 @@ class ABSMakerList : public RefCountedMTSafe {
     int count_ = 0;
 };
 
-// The process-wide list and file maker; ResInit fills them.
-extern ABSMakerList defaultABSMakers;
-extern FileABSMakerPtr defaultFileABSMaker;
+// The process-wide list and file maker; ResInit fills them. Each is made on
+// first use and never destroyed: the resource handler that ResInit keeps to
+// the process's end refers to the list, and neither holds anything that an
+// exit must release.
+ABSMakerList& defaultABSMakers();
+FileABSMakerPtr& defaultFileABSMaker();
 
 #endif

@@ -30,9 +30,11 @@ void ResInit::init(const RString& resdir, const RString& defaultLanguage) {
     ResourceCachePtr cache = new ResourceCache();
     ResourceCache::instance(cache.get());
     cache_ = cache;
-    defaultFileABSMaker = new FileABSMaker(resdir);
-    defaultABSMakers.addABSMaker(defaultFileABSMaker.get());
-    localResourceHandler = new LocalResourceHandler(&defaultABSMakers, defaultLanguage);
+    FileABSMakerPtr& fileMaker = defaultFileABSMaker();
+    ABSMakerList& makers = defaultABSMakers();
+    fileMaker = new FileABSMaker(resdir);
+    makers.addABSMaker(fileMaker.get());
+    localResourceHandler = new LocalResourceHandler(&makers, defaultLanguage);
     localResourceHandler->ref();  // lives until the process ends
-    defaultFileABSMaker->setResdir(resdir);
+    fileMaker->setResdir(resdir);
 }

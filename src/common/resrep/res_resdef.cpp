@@ -113,7 +113,7 @@ bool LangResourceDefMap::pathExists(const RString& path) const {
     // resolved it, so defining a scope again with its own path is always
     // recognised.
     FileABSMaker rootless;
-    const FileABSMaker& maker = defaultFileABSMaker.ok() ? *defaultFileABSMaker : rootless;
+    const FileABSMaker& maker = defaultFileABSMaker().ok() ? *defaultFileABSMaker() : rootless;
     RString dir;
     FileNameParts wanted;
     maker.locate(path, dir, wanted);

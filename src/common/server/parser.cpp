@@ -1,26 +1,27 @@
 #include "common/server/parser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <utility>
 
 #include "common/server/characterreferences.h"
+#include "common/utils/cclass.h"
 #include "common/utils/verbose.h"
 
 namespace {
 
 // The C locale's classes of the bytes, looked up once per character.
-// ORDINARY: a byte that text simply adds to the current word.
+// ORDINARY: a byte that text simply adds to the current word. The compiler
+// makes the table (cclass.h: the C locale's isspace and isalnum).
 enum CharClass : unsigned char { SPACE = 1, ALNUM = 2, NAME = 4, ORDINARY = 8 };
 
 struct CharClasses {
     unsigned char of[256] = {};
-    CharClasses() {
-        for (int c = 0; c < 128; ++c) {
-            if (std::isspace(c)) of[c] |= SPACE;
-            if (std::isalnum(c)) of[c] |= ALNUM | NAME;
+    constexpr CharClasses() {
+        for (int c = 0; c < 256; ++c) {
+            if (cclass::isSpace(c)) of[c] |= SPACE;
+            if (cclass::isAlnum(c)) of[c] |= ALNUM | NAME;
         }
         // "-" only within a name: after "<" it is text, after "<!" a comment.
         for (int c : {'.', '_', ':', '#', '-'}) of[c] |= NAME;
@@ -28,7 +29,7 @@ struct CharClasses {
             if (!(of[c] & SPACE) && c != '<' && c != '&') of[c] |= ORDINARY;
     }
 };
-const CharClasses kClasses;
+constexpr CharClasses kClasses;
 
 inline bool isSpace(int c) {
     return kClasses.of[c & 0xff] & SPACE;

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "common/utils/constinit.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
 namespace {
 
-QDMutexLock* libraryLock = nullptr;
+// The process-wide lock of the library's compiler and matcher. The compiler
+// makes it (no static constructor), so it exists before any static
+// expression is compiled.
+QD_CONSTINIT QDMutexLock libraryLock;
 
 // The library's compiler reports failures as message texts; the code is the
 // one whose message it is.
@@ -125,10 +129,6 @@ RString POSIXRegMatches::match(int i) const {
     return text;
 }
 
-void POSIXRegexp::initLock_() {
-    if (libraryLock == nullptr) libraryLock = new QDMutexLock;
-}
-
 POSIXRegexp::POSIXRegexp() = default;
 
 POSIXRegexp::POSIXRegexp(const char* pattern) {
@@ -144,11 +144,10 @@ POSIXRegexp::POSIXRegexp(const RString& pattern) {
 }
 
 void POSIXRegexp::compile_(const char* pattern, int length) {
-    initLock_();
     pattern_ = new regex_t;
     std::memset(pattern_, 0, sizeof *pattern_);
     {
-        QDMutexGuard guard(libraryLock);
+        QDMutexGuard guard(&libraryLock);
         code_ =
             length < 0 ? ::regcomp(pattern_, pattern, 0) : regncomp(pattern_, pattern, length, 0);
     }
@@ -162,7 +161,7 @@ void POSIXRegexp::compile_(const char* pattern, int length) {
 
 POSIXRegexp::~POSIXRegexp() {
     if (code_ != -1) {
-        QDMutexGuard guard(libraryLock);
+        QDMutexGuard guard(&libraryLock);
         ::regfree(pattern_);
     }
     delete pattern_;
@@ -176,7 +175,7 @@ int POSIXRegexp::compileError(RString& text) const {
 void POSIXRegexp::errorText_(RString& text, int code) {
     std::string message;
     {
-        QDMutexGuard guard(libraryLock);
+        QDMutexGuard guard(&libraryLock);
         size_t size = ::regerror(code, nullptr, nullptr, 0);
         message.resize(size);
         ::regerror(code, nullptr, &message[0], size);
@@ -186,13 +185,13 @@ void POSIXRegexp::errorText_(RString& text, int code) {
 
 int POSIXRegexp::exec_(const char* subject, regmatch_t* offsets, int count) {
     QD_ASSERT(code_ == 0, "POSIXRegexp::exec_(): expression not compiled");
-    QDMutexGuard guard(libraryLock);
+    QDMutexGuard guard(&libraryLock);
     return ::regexec(pattern_, subject, size_t(count), offsets, 0);
 }
 
 int POSIXRegexp::exec_(const char* subject, int length, regmatch_t* offsets, int count) {
     QD_ASSERT(code_ == 0, "POSIXRegexp::exec_(): expression not compiled");
-    QDMutexGuard guard(libraryLock);
+    QDMutexGuard guard(&libraryLock);
     return regnexec(pattern_, subject, length, count, offsets, 0);
 }
 

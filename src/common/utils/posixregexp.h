@@ -102,10 +102,6 @@ class POSIXRegexp : public RefCountedMTSafe {
     int match_(const RString& subject, POSIXRegMatches& matches);
     int match_(const RString& subject, POSIXRegMatches& matches, RString& error);
 
-    // Creates the process-wide lock once; every unit that includes this
-    // header calls it during static initialisation.
-    static void initLock_();
-
     // regexec / regnexec under the process-wide lock, for callers holding the
     // expression's lock themselves.
     int exec_(const char* subject, regmatch_t* offsets, int count);
@@ -126,12 +122,5 @@ class POSIXRegexp : public RefCountedMTSafe {
 };
 
 typedef SmartPtr<POSIXRegexp> POSIXRegexpPtr;
-
-// Makes the process-wide lock of the regular expressions exist before any
-// static expression of the including unit is compiled.
-struct POSIXRegexpLockInit {
-    POSIXRegexpLockInit() { POSIXRegexp::initLock_(); }
-};
-static POSIXRegexpLockInit qdRegexpLockInit_;
 
 #endif

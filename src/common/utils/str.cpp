@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/utils/charset.h"
+#include "common/utils/constinit.h"
 #include "common/utils/qdassert.h"
 
 // ---------------------------------------------------------------------------
@@ -50,15 +51,10 @@ StringRep* StringRep::make(const char* bytes, int count, int room) {
 // ---------------------------------------------------------------------------
 // Construction and assignment
 
-const RString RString::emptyString;
+QD_CONSTINIT RStringConstantRep RString::emptyConstant_("");
 
-StringRepBase* RString::makeEmptyRep_() {
-    return new StringRepConst("");
-}
-
-void RString::initEmpty_() {
-    emptyRep_();
-}
+RStringConstantRep::~RStringConstantRep() {}
+RStringConstant::~RStringConstant() = default;
 
 RString::RString(const char* text) {
     init_(Owned, text);

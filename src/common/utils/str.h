@@ -11,6 +11,7 @@
 class CharSet;
 class StringRepBase;
 class StringRepConst;
+struct RStringConstantRep;
 
 // The system's string: a byte string of known length, always followed by one
 // NUL so that c_str() can go to system calls as it is. The text may hold NUL
@@ -133,19 +134,13 @@ class RString {
     // the end of the input, and makes that the text.
     RString& getline(std::istream& in, char delimiter = '\n');
 
-    // Makes sure the shared empty representation exists.
-    static void initEmpty_();
-    static const RString emptyString;
-
   private:
-    // The one empty representation, made on first use (a string may be
-    // made by a static constructor before any other); inline, since every
+    // The one empty representation, made by the compiler (so a string made
+    // by any static constructor finds it) and never destroyed (so one that
+    // any static destructor drops finds it too); inline, since every
     // default-made and moved-from string takes it.
-    static StringRepBase* emptyRep_() {
-        static StringRepBase* const empty = makeEmptyRep_();
-        return empty;
-    }
-    static StringRepBase* makeEmptyRep_();
+    static StringRepBase* emptyRep_();
+    static RStringConstantRep emptyConstant_;
     void init_(Kind kind, const char* text);
     void init_(Kind kind, const char* bytes, int count);
     void init_(Kind kind, OPER oper, char* buffer, int size);
@@ -262,16 +257,21 @@ class StringRepConst : public StringRepBase {
 
 constexpr RString::RString(StringRepConst& constant) : rep_(&constant) {}
 
-// The representation of an RStringConstant, as a base made before and
-// ended after the string over it.
+// The representation of an RStringConstant, as a base made before the
+// string over it, or of other strings that start over a literal. The
+// representation owns nothing and is never destroyed, so a copy that a
+// later static destructor drops still finds it.
 struct RStringConstantRep {
     template <int size>
     constexpr explicit RStringConstantRep(const char (&text)[size])
         : rep(StringRepConst::Literal{}, text) {}
     constexpr RStringConstantRep(const char* bytes, int size)
         : rep(StringRepConst::Borrowed{}, bytes, size) {}
+    ~RStringConstantRep();  // does nothing; out of line, see ~RStringConstant
 
-    mutable StringRepConst rep;
+    union {
+        mutable StringRepConst rep;
+    };
 };
 
 // A string constant over a literal, for namespace scope: the constant
@@ -287,6 +287,10 @@ class RStringConstant : private RStringConstantRep, public RString {
         : RStringConstantRep(text), RString(rep) {}
     RStringConstant(const RStringConstant&) = delete;
     RStringConstant& operator=(const RStringConstant&) = delete;
+    // Out of line: the exit registrations of all constants call this one
+    // function, beside the strings' own code, and it only finds the
+    // representation constant.
+    ~RStringConstant();
 
   private:
     template <int count>
@@ -296,23 +300,31 @@ class RStringConstant : private RStringConstantRep, public RString {
         : RStringConstantRep(text, sizeWithNul), RString(rep) {}
 };
 
+inline StringRepBase* RString::emptyRep_() {
+    return &emptyConstant_.rep;
+}
+
 // A table of string constants over literals, for namespace scope, when a
-// unit has many: nothing allocated, the lengths counted at compile time, and
-// never destroyed, so that the table costs one exit registration and nothing
-// at exit, and a static destructor anywhere may still read it. (GCC fills
-// the rows with plain stores in the unit's static constructor: it does not
-// evaluate an array member made from a pack at compile time.)
+// unit has many: made by the compiler (no static constructor but the one
+// exit registration, nothing allocated, the lengths counted at compile
+// time) and never destroyed, so that nothing runs at exit and a static
+// destructor anywhere may still read it. Each constant is a row of its own
+// base class, reached by its index: GCC evaluates a pack of base
+// initialisers at compile time, not an array member made from a pack.
 template <int count>
 class RStringConstants {
   public:
-    constexpr explicit RStringConstants(const char* const (&texts)[count])
-        : RStringConstants(texts, std::make_integer_sequence<int, count>{}) {}
+    constexpr explicit RStringConstants(const char* const (&texts)[count]) : rows_(texts) {}
     // Leaves the constants alone: they own nothing.
     ~RStringConstants() {}
     RStringConstants(const RStringConstants&) = delete;
     RStringConstants& operator=(const RStringConstants&) = delete;
 
-    constexpr const RString& operator[](int index) const { return texts_[index]; }
+    template <int index>
+    constexpr const RString& at() const {
+        static_assert(index >= 0 && index < count, "no such row");
+        return static_cast<const Row<index>&>(rows_).text;
+    }
 
   private:
     static constexpr int sizeWithNul(const char* text) {
@@ -320,13 +332,20 @@ class RStringConstants {
         while (text[size - 1] != '\0') ++size;
         return size;
     }
+    template <int index>
+    struct Row {
+        constexpr explicit Row(const char* literal) : text(literal, sizeWithNul(literal)) {}
+        RStringConstant text;
+    };
+    template <class Indexes>
+    struct Rows;
     template <int... index>
-    constexpr RStringConstants(const char* const (&texts)[count],
-                               std::integer_sequence<int, index...>)
-        : texts_{RStringConstant(texts[index], sizeWithNul(texts[index]))...} {}
+    struct Rows<std::integer_sequence<int, index...>> : Row<index>... {
+        constexpr explicit Rows(const char* const (&texts)[count]) : Row<index>(texts[index])... {}
+    };
 
     union {
-        RStringConstant texts_[count];
+        Rows<std::make_integer_sequence<int, count>> rows_;
     };
 };
 

@@ -20,7 +20,7 @@ CharSet charSetOf(const char* characters) {
 }
 
 // Separators of the category names of a trace statement and of a -vlevel
-// value.
+// value, made on first use: only a switchboard that prints asks for them.
 const CharSet& statementSeparators() {
     static const CharSet separators = charSetOf(" \t|");
     return separators;
@@ -38,10 +38,6 @@ void writeFormattedLine(FILE* output, const char* prefix, const char* format, va
     std::fputc('\n', output);
     std::fflush(output);
 }
-
-// Built during static initialisation, so the first trace statement pays
-// nothing for it.
-const CharSet& statementSeparatorsAtStart = statementSeparators();
 
 }  // namespace
 

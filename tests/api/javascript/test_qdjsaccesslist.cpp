@@ -117,6 +117,37 @@ TEST(AccessListTest, TheWorkingDirectoryIsTakenOnceAndMayBeUnknown) {
     EXPECT_TRUE(unknown.check(AccessList::READ, "/x"));
 }
 
+// The holder makes its empty list when first read, with the working
+// directory of that moment, and keeps it; an installed list is counted while
+// held, and nil makes nothing.
+TEST(AccessListTest, AHolderMakesItsEmptyListWhenFirstRead) {
+    char cwd[1025];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    AccessListHolder holder;
+    AccessList* made = holder.get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(holder.get(), made);
+    EXPECT_EQ(made->refcount(), 1);
+    EXPECT_STREQ(made->workingDirectory().c_str(), cwd);
+    EXPECT_FALSE(accessGranted(holder, AccessList::READ, "/"));
+    EXPECT_FALSE(accessGrantedEither(holder, "."));
+
+    SmartPtr<AccessList> mine = new AccessList(RString("/w"));
+    mine->add(AccessList::READ, "/w");
+    holder = mine.get();
+    holder = mine.get();
+    EXPECT_EQ(mine->refcount(), 2);
+    EXPECT_EQ(holder.get(), mine.get());
+    EXPECT_TRUE(accessGranted(holder, AccessList::READ, "x"));
+    EXPECT_FALSE(accessGranted(holder, AccessList::WRITE, "x"));
+
+    holder = nullptr;
+    EXPECT_EQ(mine->refcount(), 1);
+    EXPECT_FALSE(holder.ok());
+    EXPECT_EQ(holder.get(), nullptr);
+    EXPECT_TRUE(transferGranted(holder, "x", "/y"));
+}
+
 TEST(AccessListTest, TheProgramStartsWithListsThatGrantNothing) {
     ASSERT_TRUE(fileAccessList.ok());
     ASSERT_TRUE(directoryAccessList.ok());
@@ -139,7 +170,7 @@ class AccessHostTest : public qdtest::ScriptIOFixture {
         writeFile("ro/f", "ro");
         writeFile("wo/f", "wo");
         writeFile("out", "out");
-        for (AccessListPtr* holder : {&fileAccessList, &directoryAccessList}) {
+        for (AccessListHolder* holder : {&fileAccessList, &directoryAccessList}) {
             (*holder)->add(AccessList::READ, path("in").c_str());
             (*holder)->add(AccessList::WRITE, path("in").c_str());
             (*holder)->add(AccessList::READ, path("ro").c_str());

@@ -39,7 +39,7 @@ TEST_F(ResInitDeathTest, SecondInitStopsAtTheCacheBeforeAddingAMaker) {
         {
             ResInitPtr init = new ResInit();
             init->init("r", "en");
-            if (defaultABSMakers.count() == 1) init->init("s", "ge");
+            if (defaultABSMakers().count() == 1) init->init("s", "ge");
         },
         "Instance of ResourceCache already allocated");
 }
@@ -55,10 +55,10 @@ TEST(ResInitTest, InitBuildsTheRepository) {
 
     ResInit::instance()->init("$HOME/lumigate", "ge");
     ASSERT_NE(ResourceCache::installed(), nullptr);
-    EXPECT_EQ(defaultABSMakers.count(), 1);
-    ASSERT_TRUE(defaultFileABSMaker.ok());
-    EXPECT_EQ(defaultABSMakers.makers()[0].value.get(), defaultFileABSMaker.get());
-    EXPECT_EQ(defaultFileABSMaker->getResdir(), RString("/home/u/lumigate/"));
+    EXPECT_EQ(defaultABSMakers().count(), 1);
+    ASSERT_TRUE(defaultFileABSMaker().ok());
+    EXPECT_EQ(defaultABSMakers().makers()[0].value.get(), defaultFileABSMaker().get());
+    EXPECT_EQ(defaultFileABSMaker()->getResdir(), RString("/home/u/lumigate/"));
     ASSERT_NE(localResourceHandler, nullptr);
     EXPECT_EQ(localResourceHandler->defaultLanguage(), RString("ge"));
 

@@ -301,12 +301,12 @@ TEST(PathExistsTest, RecognisesThePathThatDefinedTheMap) {
     EXPECT_FALSE(map->pathExists("/r/n/app.lrc"));
     EXPECT_FALSE(map->pathExists("/r/m/app.txt"));
 
-    defaultFileABSMaker = new FileABSMaker("/r/");
+    defaultFileABSMaker() = new FileABSMaker("/r/");
     EXPECT_TRUE(map->pathExists("m/app.lrc"));
     EXPECT_TRUE(map->pathExists("/m/app.lrc"));
     EXPECT_FALSE(map->pathExists("m/other.lrc"));
     EXPECT_FALSE(map->pathExists("n/app.lrc"));
-    defaultFileABSMaker = FileABSMakerPtr();
+    defaultFileABSMaker() = FileABSMakerPtr();
 }
 
 }  // namespace

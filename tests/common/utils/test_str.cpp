@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/utils/constinit.h"
 #include "common/utils/str.h"
 #include "support/bytes.h"
 
@@ -13,8 +16,8 @@ TEST(RString, EmptyStringsShareOneRepresentation) {
     RString byDefault, fromNull(static_cast<const char*>(nullptr)), fromEmpty(""),
         fromZeroCount("abc", 0), fromNullCount(nullptr, 4);
     const char* shared = byDefault.c_str();
-    for (const RString* s : std::vector<const RString*>{&fromNull, &fromEmpty, &fromZeroCount,
-                                                        &fromNullCount, &RString::emptyString}) {
+    for (const RString* s :
+         std::vector<const RString*>{&fromNull, &fromEmpty, &fromZeroCount, &fromNullCount}) {
         EXPECT_EQ(s->length(), 0);
         EXPECT_EQ(s->c_str(), shared);
     }
@@ -446,20 +449,20 @@ TEST(RStringConstant, CopiesShareItAndAChangeCopiesFirst) {
 
 namespace {
 constexpr const char* kTableTexts[] = {"first", "", "third row"};
-const RStringConstants<3> kTable(kTableTexts);
+QD_CONSTINIT const RStringConstants<3> kTable(kTableTexts);
 }  // namespace
 
 TEST(RStringConstants, RowsAreStringsOverTheirTexts) {
-    EXPECT_EQ(kTable[0], "first");
-    EXPECT_EQ(kTable[0].length(), 5);
-    EXPECT_EQ(kTable[0].c_str(), kTableTexts[0]);  // the literal itself
-    EXPECT_TRUE(kTable[1].isEmpty());
-    EXPECT_EQ(kTable[2], "third row");
-    EXPECT_EQ(kTable[2].length(), 9);
-    RString copy = kTable[2];
+    EXPECT_EQ(kTable.at<0>(), "first");
+    EXPECT_EQ(kTable.at<0>().length(), 5);
+    EXPECT_EQ(kTable.at<0>().c_str(), kTableTexts[0]);  // the literal itself
+    EXPECT_TRUE(kTable.at<1>().isEmpty());
+    EXPECT_EQ(kTable.at<2>(), "third row");
+    EXPECT_EQ(kTable.at<2>().length(), 9);
+    RString copy = kTable.at<2>();
     copy.replace('r', 'R');
     EXPECT_EQ(copy, "thiRd Row");
-    EXPECT_EQ(kTable[2], "third row");
+    EXPECT_EQ(kTable.at<2>(), "third row");
 }
 
 // A table that ends frees nothing: a free of a constant is caught by the
@@ -468,10 +471,38 @@ TEST(RStringConstants, RowsAreStringsOverTheirTexts) {
 TEST(RStringConstants, ATableThatEndsFreesNothing) {
     {
         const RStringConstants<3> table(kTableTexts);
-        RString copy = table[0];
+        RString copy = table.at<0>();
         copy += "!";
         EXPECT_EQ(copy, "first!");
-        EXPECT_EQ(table[2], "third row");
+        EXPECT_EQ(table.at<2>(), "third row");
     }
-    EXPECT_EQ(kTable[0], "first");
+    EXPECT_EQ(kTable.at<0>(), "first");
+}
+
+namespace {
+// Made before the constant below, so its destructor runs after the
+// constant's at the process's end: armed, it reads its copies then and ends
+// the process with 3 if they lost their texts. The representations of the
+// constants and of the empty string are never destroyed.
+struct ReadsStringsAtExit {
+    bool armed = false;
+    RString copy;
+    RString empty;
+    ~ReadsStringsAtExit() {
+        if (!armed) return;
+        if (copy != "kept" || copy.length() != 4 || empty.length() != 0 || *empty.c_str() != 0)
+            _exit(3);
+    }
+} readsStringsAtExit;
+const RStringConstant kKept("kept");
+}  // namespace
+
+TEST(RStringConstantDeathTest, CopiesAreReadableToTheProcesssEnd) {
+    EXPECT_EXIT(
+        {
+            readsStringsAtExit.copy = kKept;
+            readsStringsAtExit.armed = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -29,8 +29,6 @@ enum {
 // srcAnchors' only option bit: handed to the retrieval request as its flag.
 constexpr uint32_t SRC_RETRIEVAL_FLAG = 1;
 
-const SortedArray<RString> NO_SELECTOR;
-
 // The sort parameters of every anchor list: by title, weakly, with the
 // server's attribute types.
 void setAnchorSortParams(QD_Private_ObjectField& list, const Attributes& typeInfo) {
@@ -60,7 +58,7 @@ void listAnchors(OdcspOperation& op, const char* kind, const RString& identifier
     QD_Server& server = op.server();
     const Attributes& typeInfo = server.typeInfo();
     RString record;
-    if (op.add(get_object(server, identifier, NO_SELECTOR, record, RString(), true))) {
+    if (op.add(get_object(server, identifier, SortedArray<RString>(), record, RString(), true))) {
         QD_VERBOSE_TEXT(prefix + "could not get object: \"" + identifier + "\"");
         return;
     }
@@ -113,8 +111,8 @@ QD_API_DEFINITION(QD_API_ODCSP, dstOfSrcAnchor) {
     OdcspOperation op(server_, "dstOfSrcAnchor");
     QD_API_dstOfSrcAnchor_Out out;
     RString anchor;
-    if (op.connected() && !op.add(get_object(op.server(), in.objectIdentifier.impl_(), NO_SELECTOR,
-                                             anchor, RString(), true))) {
+    if (op.connected() && !op.add(get_object(op.server(), in.objectIdentifier.impl_(),
+                                             SortedArray<RString>(), anchor, RString(), true))) {
         // Any object with a destination is followed, whatever its type.
         RString destination;
         findValue(anchor, RString("GDest="), destination);

@@ -32,7 +32,6 @@ constexpr uint32_t WALK_RECURSIVE = 1;
 // removeVersion's only bit.
 constexpr uint32_t REMOVE_PURGE = 1;
 
-const SortedArray<RString> NO_SELECTOR;
 const RStringConstant TIME_MODIFIED("TimeModified");
 
 // The first steps of checkOut, revert and removeVersion: the connection,
@@ -71,7 +70,7 @@ bool restoreTimeModified(OdcspOperation& op, const ObjectID& id, const RString& 
     if (!findValue(before, RString("TimeModified="), old)) return true;
     QD_TRACE("DEB_API", "QD_API_ODCSP::checkIn(): TimeModified has length");
     RString now;
-    reread = get_object(op.server(), id, NO_SELECTOR, now, true);
+    reread = get_object(op.server(), id, SortedArray<RString>(), now, true);
     if (reread.error()) {
         failure = reread;
         return false;
@@ -104,8 +103,8 @@ QD_API_DEFINITION(QD_API_ODCSP, checkIn) {
         return out;
     }
     RString before;
-    if (op.add(get_object(op.server(), in.objectIdentifier.impl_(), NO_SELECTOR, before, RString(),
-                          true))) {
+    if (op.add(get_object(op.server(), in.objectIdentifier.impl_(), SortedArray<RString>(), before,
+                          RString(), true))) {
         out.error = op.result();
         return out;
     }
@@ -219,8 +218,9 @@ Out versionRequest(QD_Server* server, const char* name, const In& in, bool empty
     OdcspOperation op(server, name);
     Out out;
     RString record;
-    if (op.connected() && !op.add(get_object(op.server(), in.objectIdentifier.impl_(), NO_SELECTOR,
-                                             record, in.version.impl_(), true))) {
+    if (op.connected() &&
+        !op.add(get_object(op.server(), in.objectIdentifier.impl_(), SortedArray<RString>(), record,
+                           in.version.impl_(), true))) {
         int major = -1;
         int minor = -1;
         record_version(record, major, minor);

@@ -9,31 +9,43 @@
 constexpr QD_API_String::QD_API_String(View, const RString& constant)
     : string_(const_cast<RString*>(&constant)) {}
 
-// Views of string constants (RStringConstant) for namespace scope: no heap
-// (GCC fills them with plain stores in the unit's static constructor, as an
-// RStringConstants table), never freed and never destroyed, so that a
-// static destructor anywhere may still read them at the process's end. One
-// object holds many views: one exit registration.
+// Views of string constants (RStringConstant) for namespace scope: made by
+// the compiler as an RStringConstants table (no heap, each view a row of its
+// own base class), never freed and never destroyed, so that a static
+// destructor anywhere may still read them at the process's end. One object
+// holds many views: one exit registration.
 template <int count>
 class QD_API_StringConstants {
   public:
     constexpr explicit QD_API_StringConstants(const RString* const (&texts)[count])
-        : QD_API_StringConstants(texts, std::make_integer_sequence<int, count>{}) {}
+        : rows_(texts) {}
     // Leaves the views alone: a view's handle does not own its string.
     ~QD_API_StringConstants() {}
     QD_API_StringConstants(const QD_API_StringConstants&) = delete;
     QD_API_StringConstants& operator=(const QD_API_StringConstants&) = delete;
 
-    constexpr const QD_API_String& operator[](int index) const { return views_[index]; }
+    template <int index>
+    constexpr const QD_API_String& at() const {
+        static_assert(index >= 0 && index < count, "no such row");
+        return static_cast<const Row<index>&>(rows_).view;
+    }
 
   private:
+    template <int index>
+    struct Row {
+        constexpr explicit Row(const RString& text) : view(QD_API_String::View{}, text) {}
+        QD_API_String view;
+    };
+    template <class Indexes>
+    struct Rows;
     template <int... index>
-    constexpr QD_API_StringConstants(const RString* const (&texts)[count],
-                                     std::integer_sequence<int, index...>)
-        : views_{QD_API_String(QD_API_String::View{}, *texts[index])...} {}
+    struct Rows<std::integer_sequence<int, index...>> : Row<index>... {
+        constexpr explicit Rows(const RString* const (&texts)[count])
+            : Row<index>(*texts[index])... {}
+    };
 
     union {
-        QD_API_String views_[count];
+        Rows<std::make_integer_sequence<int, count>> rows_;
     };
 };
 

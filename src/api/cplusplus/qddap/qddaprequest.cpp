@@ -43,7 +43,6 @@ long QDDAPRequest::contentLength() const {
 void QDDAPRequest::setAuth(const RString& user, const RString& password) {
     // The encoder takes any length, so long credentials are encoded whole
     // instead of overrunning a fixed buffer.
-    base64Init();
     header().fields().set(HTTP_AUTHORIZATION,
                           RString("Basic ") + base64Encode(user + ":" + password));
 }

@@ -16,12 +16,12 @@ using namespace dc_row;
 
 namespace {
 
-const DC_ParamRow kSelector{"attributeselector", kStrings, IN, OPT};
-const DC_ParamRow kQuery{"objectquery", kString, IN, OPT};
-const DC_ParamRow kObjectsOut{"objects", kObjects, OUT, REQ};
-const DC_ParamRow kObjectOut{"object", kObject, OUT, REQ};
-const DC_ParamRow kVersion{"version", kString, IN, REQ};
-const DC_ParamRow kDestination{"destinationparentidentifier", kString, IN, REQ};
+constexpr DC_ParamRow kSelector{"attributeselector", kStrings, IN, OPT};
+constexpr DC_ParamRow kQuery{"objectquery", kString, IN, OPT};
+constexpr DC_ParamRow kObjectsOut{"objects", kObjects, OUT, REQ};
+constexpr DC_ParamRow kObjectOut{"object", kObject, OUT, REQ};
+constexpr DC_ParamRow kVersion{"version", kString, IN, REQ};
+constexpr DC_ParamRow kDestination{"destinationparentidentifier", kString, IN, REQ};
 
 DC_MethodPtr guiHints(const DC_ParamRow& first, bool isStatic) {
     return dc_builtinMethod<DC_Base_guiHints>(

@@ -16,7 +16,7 @@ SSP_ParamSpec dc_builtinParam(const DC_ParamRow& row) {
     if (row.necessity == DC_Necessity::UNSET) spec.necessity(SSP_NecessitySpec());
     if (row.captions != nullptr) spec.captions(row.captions());
     spec.order(row.order);
-    if (!row.values.empty()) {
+    if (row.values.size() != 0) {
         SSP_EnumSpec allowed{SSP_TypeSpec(SSP_Type::T_STRING)};
         for (const char* value : row.values)
             allowed.add(SSP_NamedValue(new SSP_Value_String(value), SSP_CaptionSpec()));

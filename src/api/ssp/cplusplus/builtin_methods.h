@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
-#include <vector>
 
 #include "api/ssp/cplusplus/builtin_captions.h"
 #include "api/ssp/cplusplus/captionspec.h"
@@ -26,16 +25,19 @@
 // the user-interface methods are written that way.
 enum class DC_Necessity { REQUIRED, OPTIONAL, UNSET };
 
+// One parameter. A row owns nothing, so the shared rows below are made by
+// the compiler: no static constructor, nothing registered or run at exit.
 struct DC_ParamRow {
     const char* name;
     int32_t type;
     int32_t direction;
     DC_Necessity necessity;
     // Extras of the constructor parameters: a copy of a standard caption
-    // list, an order value and the allowed strings.
+    // list, an order value and the allowed strings. The row refers to the
+    // list of allowed strings, which must outlive its use.
     const SSP_CaptionSpec& (*captions)() = nullptr;
     int32_t order = 0;
-    std::vector<const char*> values = {};
+    std::initializer_list<const char*> values = {};
 };
 
 // Type spec without class name, no default or range, prompt on; the
@@ -92,20 +94,20 @@ constexpr int32_t kMethods = SSP_Type::T_QD_DC_API_METHODARRAY;
 constexpr int32_t kMembers = SSP_Type::T_QD_DC_API_MEMBERSPECARRAY;
 
 // The rows most methods share.
-inline const DC_ParamRow kThisIn{"qd_this", kThis, IN, REQ};
-inline const DC_ParamRow kClassIn{"qd_class", kClass, IN, REQ};
-inline const DC_ParamRow kErrorOut{"error", kError, OUT, REQ};
-inline const DC_ParamRow kMode{"mode", kInteger, IN, OPT};
-inline const DC_ParamRow kVersionOpt{"version", kString, IN, OPT};
-inline const DC_ParamRow kParametersOpt{"parameters", kObject, IN, OPT};
+inline constexpr DC_ParamRow kThisIn{"qd_this", kThis, IN, REQ};
+inline constexpr DC_ParamRow kClassIn{"qd_class", kClass, IN, REQ};
+inline constexpr DC_ParamRow kErrorOut{"error", kError, OUT, REQ};
+inline constexpr DC_ParamRow kMode{"mode", kInteger, IN, OPT};
+inline constexpr DC_ParamRow kVersionOpt{"version", kString, IN, OPT};
+inline constexpr DC_ParamRow kParametersOpt{"parameters", kObject, IN, OPT};
 
 // The rows the constructors of the built-in classes share.
-inline const DC_ParamRow kThisInOut{"qd_this", kThis, INOUT, REQ};
-inline const DC_ParamRow kObjectIn{"object", kObject, IN, REQ};
-inline const DC_ParamRow kRequiredAttributes{"qd_requiredattributes", kObject, IN, REQ};
-inline const DC_ParamRow kParentIn{"parentidentifier",         kString, IN, REQ,
-                                   DC_CAPTION_INTO_COLLECTION, 1000};
-inline const DC_ParamRow kTitleIn{"Title", kTitle, IN, OPT, DC_CAPTION_TITLE, -1};
+inline constexpr DC_ParamRow kThisInOut{"qd_this", kThis, INOUT, REQ};
+inline constexpr DC_ParamRow kObjectIn{"object", kObject, IN, REQ};
+inline constexpr DC_ParamRow kRequiredAttributes{"qd_requiredattributes", kObject, IN, REQ};
+inline constexpr DC_ParamRow kParentIn{"parentidentifier",         kString, IN, REQ,
+                                       DC_CAPTION_INTO_COLLECTION, 1000};
+inline constexpr DC_ParamRow kTitleIn{"Title", kTitle, IN, OPT, DC_CAPTION_TITLE, -1};
 }  // namespace dc_row
 
 // Commits a built-in class from its constructor; a built-in class the

@@ -1,11 +1,12 @@
 #include "api/ssp/cplusplus/dc_names.h"
 
 #include "api/cplusplus/public/qd_api_stringconstants.h"
+#include "common/utils/constinit.h"
 
 // No constant of this unit allocates: the RStrings are a table of constants
-// over the literals, the QD_API_String forms views of its rows; neither is
-// ever freed or destroyed (the static constructor only stores the rows).
-// The string arrays are made on first use.
+// over the literals, the QD_API_String forms views of its rows; the compiler
+// makes both, and neither is ever freed or destroyed. The string arrays are
+// made on first use.
 
 namespace {
 #define DC_INDEX(id, literal) k_##id,
@@ -19,19 +20,19 @@ enum : int {
 #define DC_TEXT(id, literal) literal,
 constexpr const char* kTexts[kCount] = {DC_NAMES_BOTH(DC_TEXT) DC_NAMES_RSTRING(DC_TEXT)};
 #undef DC_TEXT
-const RStringConstants<kCount> kStrings(kTexts);
+QD_CONSTINIT const RStringConstants<kCount> kStrings(kTexts);
 
-#define DC_ROW(id, literal) &kStrings[k_##id],
+#define DC_ROW(id, literal) &kStrings.at<k_##id>(),
 constexpr const RString* kApiTexts[kApiCount] = {DC_NAMES_BOTH(DC_ROW)};
 #undef DC_ROW
-const QD_API_StringConstants<kApiCount> kApiViews(kApiTexts);
+QD_CONSTINIT const QD_API_StringConstants<kApiCount> kApiViews(kApiTexts);
 }  // namespace
 
-#define DC_DEFINE_RSTRING(id, literal) const RString& dc_##id = kStrings[k_##id];
+#define DC_DEFINE_RSTRING(id, literal) const RString& dc_##id = kStrings.at<k_##id>();
 DC_NAMES_BOTH(DC_DEFINE_RSTRING)
 DC_NAMES_RSTRING(DC_DEFINE_RSTRING)
 
-#define DC_DEFINE_API(id, literal) const QD_API_String& dc_api_##id = kApiViews[k_##id];
+#define DC_DEFINE_API(id, literal) const QD_API_String& dc_api_##id = kApiViews.at<k_##id>();
 DC_NAMES_BOTH(DC_DEFINE_API)
 
 const QD_API_StringArray& dc_computedAttributes() {

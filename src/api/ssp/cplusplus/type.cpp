@@ -6,27 +6,6 @@
 #include "common/utils/qdassert.h"
 
 namespace {
-const RString* const kTypeNames[SSP_Type::kLastCode + 1] = {
-    &dc_undefined,
-    &dc_string,
-    &dc_integer,
-    &dc_float_,
-    &dc_boolean,
-    &dc_QD_API_Object,
-    &dc_QD_API_ObjectArray,
-    &dc_QD_API_Content,
-    &dc_QD_API_StringArray,
-    &dc_QD_API_Error,
-    &dc_QD_API_Attribute,
-    &dc_QD_API_LanguageString,
-    &dc_QD_DC_API_Pointer,
-    &dc_QD_DC_API_ClassDefinition,
-    &dc_QD_DC_API_MemberSpecArray,
-    &dc_QD_DC_API_Method,
-    &dc_QD_DC_API_MethodArray,
-    &dc_QD_DC_API_ParamSpecArray,
-};
-
 bool knownCode(int32_t code) {
     return code >= 0 && code <= SSP_Type::kLastCode;
 }
@@ -38,6 +17,28 @@ const RString& SSP_Type::string(int32_t code) {
             "SSP_Type::string(" + std::to_string(code) + "): should never get here";
         QD_FAIL(text.c_str());
     }
+    // Made on the first call: the names are references to another unit's
+    // constants, whose addresses only the running program knows.
+    static const RString* const kTypeNames[SSP_Type::kLastCode + 1] = {
+        &dc_undefined,
+        &dc_string,
+        &dc_integer,
+        &dc_float_,
+        &dc_boolean,
+        &dc_QD_API_Object,
+        &dc_QD_API_ObjectArray,
+        &dc_QD_API_Content,
+        &dc_QD_API_StringArray,
+        &dc_QD_API_Error,
+        &dc_QD_API_Attribute,
+        &dc_QD_API_LanguageString,
+        &dc_QD_DC_API_Pointer,
+        &dc_QD_DC_API_ClassDefinition,
+        &dc_QD_DC_API_MemberSpecArray,
+        &dc_QD_DC_API_Method,
+        &dc_QD_DC_API_MethodArray,
+        &dc_QD_DC_API_ParamSpecArray,
+    };
     return *kTypeNames[code];
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "api/cplusplus/public/qd_api_stringconstants.h"
+#include "common/utils/constinit.h"
 
 namespace {
 
@@ -19,51 +20,51 @@ struct ReadsViewsAtExit {
     ~ReadsViewsAtExit();
 } readsViewsAtExit;
 
-const QD_API_StringConstants<2> kViews(kTexts);
+QD_CONSTINIT const QD_API_StringConstants<2> kViews(kTexts);
 
 ReadsViewsAtExit::~ReadsViewsAtExit() {
     if (!armed) return;
-    bool kept = kViews[0].compare("alpha") == 0 && kViews[1].length() == 4 &&
-                QD_API_String(kViews[1]).compare("beta") == 0;
+    bool kept = kViews.at<0>().compare("alpha") == 0 && kViews.at<1>().length() == 4 &&
+                QD_API_String(kViews.at<1>()).compare("beta") == 0;
     if (!kept) _exit(3);
 }
 
 }  // namespace
 
 TEST(QD_API_StringConstants, ViewsReadTheConstantsThemselves) {
-    EXPECT_STREQ(kViews[0].string(), "alpha");
-    EXPECT_EQ(kViews[1].length(), 4);
-    EXPECT_EQ(&kViews[0].impl_(), static_cast<const RString*>(&kAlpha));
-    EXPECT_EQ(kViews[0].string(), kAlpha.c_str());  // no copy of the bytes
+    EXPECT_STREQ(kViews.at<0>().string(), "alpha");
+    EXPECT_EQ(kViews.at<1>().length(), 4);
+    EXPECT_EQ(&kViews.at<0>().impl_(), static_cast<const RString*>(&kAlpha));
+    EXPECT_EQ(kViews.at<0>().string(), kAlpha.c_str());  // no copy of the bytes
 }
 
 TEST(QD_API_StringConstants, CopiesAndAssignmentsAreOrdinaryStrings) {
-    QD_API_String copy(kViews[0]);
-    EXPECT_EQ(copy.compare(kViews[0]), 0);
-    EXPECT_NE(&copy.impl_(), &kViews[0].impl_());
+    QD_API_String copy(kViews.at<0>());
+    EXPECT_EQ(copy.compare(kViews.at<0>()), 0);
+    EXPECT_NE(&copy.impl_(), &kViews.at<0>().impl_());
     copy += "!";
     EXPECT_STREQ(copy.string(), "alpha!");
-    EXPECT_STREQ(kViews[0].string(), "alpha");
+    EXPECT_STREQ(kViews.at<0>().string(), "alpha");
     EXPECT_EQ(kAlpha, "alpha");
 
     QD_API_String assigned("something longer");
-    assigned = kViews[1];
+    assigned = kViews.at<1>();
     EXPECT_STREQ(assigned.string(), "beta");
     assigned.append("ta", 2);
     EXPECT_STREQ(assigned.string(), "betata");
-    EXPECT_STREQ(kViews[1].string(), "beta");
+    EXPECT_STREQ(kViews.at<1>().string(), "beta");
 
-    QD_API_String joined = kViews[0] + kViews[1];
+    QD_API_String joined = kViews.at<0>() + kViews.at<1>();
     EXPECT_STREQ(joined.string(), "alphabeta");
 }
 
 TEST(QD_API_StringConstants, ComparisonsAsBefore) {
-    EXPECT_LT(kViews[0].compare(kViews[1]), 0);
-    EXPECT_GT(kViews[1].compare(kViews[0]), 0);
-    EXPECT_EQ(kViews[0].compare(QD_API_String("alpha")), 0);
-    EXPECT_EQ(QD_API_String::compare("alpha", kViews[0]), 0);
-    EXPECT_LT(kViews[0].compare("alphb"), 0);
-    EXPECT_GT(kViews[0].compare("alph"), 0);
+    EXPECT_LT(kViews.at<0>().compare(kViews.at<1>()), 0);
+    EXPECT_GT(kViews.at<1>().compare(kViews.at<0>()), 0);
+    EXPECT_EQ(kViews.at<0>().compare(QD_API_String("alpha")), 0);
+    EXPECT_EQ(QD_API_String::compare("alpha", kViews.at<0>()), 0);
+    EXPECT_LT(kViews.at<0>().compare("alphb"), 0);
+    EXPECT_GT(kViews.at<0>().compare("alph"), 0);
 }
 
 // A holder that ends (here at the end of a block) leaves its constants
@@ -74,7 +75,7 @@ TEST(QD_API_StringConstants, AHolderThatEndsFreesNothing) {
     const RString* texts[] = {&gamma, &kAlpha};
     {
         QD_API_StringConstants<2> views(texts);
-        QD_API_String copy(views[0]);
+        QD_API_String copy(views.at<0>());
         EXPECT_STREQ(copy.string(), "gamma");
     }
     EXPECT_EQ(gamma, "gamma");
