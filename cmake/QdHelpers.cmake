@@ -197,3 +197,43 @@ function(qd_ship_messages program)
   add_dependencies(${program} ${program}_messages)
   install(FILES "${messages}" DESTINATION bin)
 endfunction()
+
+# qd_order_start_code(<target> <list-file>)
+# Lays out the code a program runs at start ahead of the rest of its code
+# section, so that a start reads few pages of it: the target links with the
+# linker's own script (as it prints it for these link options), into whose
+# code section <list-file> (input-section patterns, written by
+# scripts/start-order.py) is included first. Debuggers and valgrind still see
+# one code section. Where the linker prints no script, or one without that
+# section, or refuses the result, the target links as before.
+function(qd_order_start_code target list_file)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}-start-order")
+  file(WRITE "${dir}/probe.cpp" "int main() { return 0; }\n")
+  set(flags -Wl,--verbose)
+  if(QD_HAVE_PACKED_RELOCATIONS)
+    list(APPEND flags -Wl,-z,pack-relative-relocs)
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} probe.cpp -o probe
+                  WORKING_DIRECTORY "${dir}" OUTPUT_VARIABLE printed ERROR_QUIET)
+  set(rule "==================================================\n")
+  string(FIND "${printed}" "${rule}" first)
+  string(FIND "${printed}" "${rule}" last REVERSE)
+  set(head "  .text           :\n  {\n")
+  string(FIND "${printed}" "${head}" text_at)
+  if(first EQUAL -1 OR last LESS_EQUAL first OR text_at EQUAL -1)
+    message(STATUS "${target}: the linker prints no script to order start-up code in")
+    return()
+  endif()
+  string(LENGTH "${rule}" rule_length)
+  math(EXPR start "${first} + ${rule_length}")
+  math(EXPR length "${last} - ${start}")
+  string(SUBSTRING "${printed}" ${start} ${length} script)
+  string(REPLACE "${head}" "${head}    INCLUDE \"${list_file}\"\n" script "${script}")
+  set(script_file "${dir}/${target}.ld")
+  file(WRITE "${script_file}" "${script}")
+  check_linker_flag(CXX "LINKER:-T,${script_file}" QD_HAVE_START_ORDER_${target})
+  if(QD_HAVE_START_ORDER_${target})
+    target_link_options(${target} PRIVATE "LINKER:-T,${script_file}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${list_file}")
+  endif()
+endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes src/api/javascript/qdjs-start.ld, the linker script fragment that
-lays qdjs's start-up code out together.
+"""Writes src/api/javascript/qdjs-start.ld, the input sections that qdjs's
+code section takes first, so that its start-up code lies together.
 
 qdjs's code is about 5 MB; an empty script runs some 250 of its functions
 (static constructors, main, the engine set-up, the exit), and where they lie
@@ -9,8 +9,9 @@ fault reading it (some 16 of them, 5 to 6 microseconds each here). Placed
 one after the other, ahead of the rest, they take two or three stretches.
 This script finds the functions with valgrind's callgrind on a Release build
 (`bash build.sh bench`, or any build with -ffunction-sections), finds each
-one's input section in a link map of the same link, and writes one output
-section that takes those input sections first. The fragment only orders: a
+one's input section in a link map of the same link, and writes the list,
+which the build includes at the head of the code section of the linker's
+own script (src/api/javascript/CMakeLists.txt). The list only orders: a
 function that has since been renamed or removed matches nothing and lies
 where the linker would have put it, so a stale list costs only locality.
 Run it again when the start-up path changes:
@@ -33,31 +34,42 @@ def run(command, **kwargs):
 
 
 def relink_with_map(build, scratch):
-    """Links qdjs again, with a link map, into the scratch folder: the
-    addresses in the map are those of the binary next to it."""
+    """Links qdjs again in its place, with a link map: the same program as
+    the build's (a map changes nothing in it), run where it lies so that it
+    finds the files beside it as an installed one does."""
     command = run(["ninja", "-C", build, "-t", "commands", TARGET]).strip().split("\n")[-1]
-    binary = os.path.join(scratch, "qdjs")
     link_map = os.path.join(scratch, "qdjs.map")
     out = f" -o {TARGET} "
     if out not in command:
         sys.exit(f"cannot find the output of the link in: {command[:200]}")
-    command = command.replace(
-        out, f" -Wl,-Map={link_map} -Wl,--no-demangle -o {binary} ")
+    command = command.replace(out, f" -Wl,-Map={link_map} -Wl,--no-demangle{out}")
     subprocess.run(["sh", "-c", command], check=True, cwd=build)
-    return binary, link_map
+    return os.path.join(build, TARGET), link_map
 
 
 def functions_run(binary, scratch):
     """The mangled names (or addresses) of the functions of `binary` that an
-    empty script runs, exit included."""
+    empty script runs, exit included: in the caller's environment and in a
+    plain one (its own HOME, UTC, the C locale), since a start's path
+    differs a little with them (the lengths of the paths it builds)."""
     script = os.path.join(scratch, "empty.js")
     with open(script, "w") as out:
         out.write(";\n")
-    profile = os.path.join(scratch, "callgrind.out")
-    env = dict(os.environ, HOME=scratch, TZ="UTC", LC_ALL="C")
-    subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no",
-                    f"--callgrind-out-file={profile}", binary, script],
-                   check=True, capture_output=True, env=env)
+    found = []
+    plain = dict(os.environ, HOME=scratch, TZ="UTC", LC_ALL="C")
+    for number, env in enumerate((dict(os.environ), plain)):
+        profile = os.path.join(scratch, f"callgrind.{number}.out")
+        subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no",
+                        f"--callgrind-out-file={profile}", binary, script],
+                       check=True, capture_output=True, env=env)
+        for name in profiled_functions(profile, binary):
+            if name not in found:
+                found.append(name)
+    return found
+
+
+def profiled_functions(profile, binary):
+    """The functions of `binary` a callgrind profile names."""
     objects, names, found = {}, {}, []
     current = None
     entry = re.compile(r"^(ob|cob|fn|cfn)=\((\d+)\)(?: (.*))?$")
@@ -148,15 +160,13 @@ def patterns(functions, sections, addresses):
 def write(chosen):
     with open(OUTPUT, "w") as out:
         out.write("/* Written by scripts/start-order.py: the code an empty qdjs script runs,\n"
-                  "   laid out together ahead of the rest, so that a start reads few pages of\n"
+                  "   which the code section takes first, so that a start reads few pages of\n"
                   "   code. Only an order: a name that no longer exists matches nothing. */\n")
-        out.write("SECTIONS\n{\n  .text.start :\n  {\n")
-        out.write("    *crt1.o(.text) *crtbegin*.o(.text)\n")  # _start, frame_dummy
-        out.write("    *(.text.startup .text.startup.*)\n")
-        out.write("    *(.text.exit .text.exit.*)\n")
+        out.write("*crt1.o(.text) *crtbegin*.o(.text)\n")  # _start, frame_dummy
+        out.write("*(.text.startup .text.startup.*)\n")
+        out.write("*(.text.exit .text.exit.*)\n")
         for pattern in chosen:
-            out.write(f"    {pattern}\n")
-        out.write("  }\n}\nINSERT BEFORE .text;\n")
+            out.write(f"{pattern}\n")
 
 
 def main():
