@@ -99,20 +99,18 @@ def input_sections(link_map):
             if line.startswith("Linker script and memory map"):
                 break
         for line in lines:
+            # A long section name stands alone, its address and size on the
+            # next line.
             head = re.match(r"^ (\.text\S*)(.*)$", line.rstrip("\n"))
             if head:
-                pending = head.group(1)
-                rest = row.match(head.group(2))
-                if rest:
-                    sections.append((int(rest.group(1), 16), int(rest.group(2), 16), pending,
-                                     rest.group(3)))
-                    pending = None
+                pending, line = head.group(1), head.group(2)
+            if not pending:
                 continue
-            if pending:
-                rest = row.match(line)
-                if rest:
-                    sections.append((int(rest.group(1), 16), int(rest.group(2), 16), pending,
-                                     rest.group(3)))
+            rest = row.match(line)
+            if rest:
+                sections.append((int(rest.group(1), 16), int(rest.group(2), 16), pending,
+                                 rest.group(3)))
+            if rest or not head:
                 pending = None
     return sorted(s for s in sections if s[1] > 0)
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/utils/buffer.h"
+#include "common/utils/constantrows.h"
 #include "common/utils/smartptr.h"
 
 class CharSet;
@@ -309,8 +310,7 @@ inline StringRepBase* RString::emptyRep_() {
 // exit registration, nothing allocated, the lengths counted at compile
 // time) and never destroyed, so that nothing runs at exit and a static
 // destructor anywhere may still read it. Each constant is a row of its own
-// base class, reached by its index: GCC evaluates a pack of base
-// initialisers at compile time, not an array member made from a pack.
+// base class (constantrows.h), reached by its index.
 template <int count>
 class RStringConstants {
   public:
@@ -337,15 +337,9 @@ class RStringConstants {
         constexpr explicit Row(const char* literal) : text(literal, sizeWithNul(literal)) {}
         RStringConstant text;
     };
-    template <class Indexes>
-    struct Rows;
-    template <int... index>
-    struct Rows<std::integer_sequence<int, index...>> : Row<index>... {
-        constexpr explicit Rows(const char* const (&texts)[count]) : Row<index>(texts[index])... {}
-    };
 
     union {
-        Rows<std::make_integer_sequence<int, count>> rows_;
+        ConstantRowsOf<Row, count> rows_;
     };
 };
 

@@ -1,9 +1,8 @@
 #ifndef QD_API_CPLUSPLUS_PUBLIC_QD_API_STRINGCONSTANTS_H
 #define QD_API_CPLUSPLUS_PUBLIC_QD_API_STRINGCONSTANTS_H
 
-#include <utility>
-
 #include "api/cplusplus/public/qd_api_string.h"
+#include "common/utils/constantrows.h"
 #include "common/utils/str.h"
 
 constexpr QD_API_String::QD_API_String(View, const RString& constant)
@@ -11,7 +10,7 @@ constexpr QD_API_String::QD_API_String(View, const RString& constant)
 
 // Views of string constants (RStringConstant) for namespace scope: made by
 // the compiler as an RStringConstants table (no heap, each view a row of its
-// own base class), never freed and never destroyed, so that a static
+// own base class: constantrows.h), never freed and never destroyed, so that a static
 // destructor anywhere may still read them at the process's end. One object
 // holds many views: one exit registration.
 template <int count>
@@ -33,19 +32,12 @@ class QD_API_StringConstants {
   private:
     template <int index>
     struct Row {
-        constexpr explicit Row(const RString& text) : view(QD_API_String::View{}, text) {}
+        constexpr explicit Row(const RString* text) : view(QD_API_String::View{}, *text) {}
         QD_API_String view;
-    };
-    template <class Indexes>
-    struct Rows;
-    template <int... index>
-    struct Rows<std::integer_sequence<int, index...>> : Row<index>... {
-        constexpr explicit Rows(const RString* const (&texts)[count])
-            : Row<index>(*texts[index])... {}
     };
 
     union {
-        Rows<std::make_integer_sequence<int, count>> rows_;
+        ConstantRowsOf<Row, count> rows_;
     };
 };
 
